@@ -1,0 +1,46 @@
+# How a pooling plug-in is built: the shared front end plus one kernel,
+# as a shared library named with the host's plug-in extension, exporting
+# mexFunction alone.
+
+set(POOLING_FRONT_DIR ${CMAKE_SOURCE_DIR}/front)
+set(POOLING_FRONT_SOURCES ${POOLING_FRONT_DIR}/pooling_front.cpp)
+
+if(WIN32)
+  set(POOLING_MEX_SUFFIX .mexw64)
+elseif(APPLE)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "arm64|aarch64")
+    set(POOLING_MEX_SUFFIX .mexmaca64)
+  else()
+    set(POOLING_MEX_SUFFIX .mexmaci64)
+  endif()
+else()
+  set(POOLING_MEX_SUFFIX .mexa64)
+endif()
+
+# Keeps the export list to mexFunction and lets a host unload the library.
+function(pooling_hide_all_but_entry target)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(${target} PRIVATE
+      -Wl,--version-script=${POOLING_FRONT_DIR}/plugin_exports.map)
+  elseif(APPLE)
+    target_link_options(${target} PRIVATE
+      -Wl,-exported_symbol,_mexFunction)
+  endif()
+endfunction()
+
+# A plug-in for the stand-in host: links its libmx and libmex, and any
+# host call beyond theirs fails at link time.
+function(add_standin_plugin name kernel_dir entry_source)
+  add_library(${name} MODULE ${entry_source} ${POOLING_FRONT_SOURCES})
+  target_include_directories(${name} PRIVATE ${POOLING_FRONT_DIR} ${kernel_dir})
+  target_link_libraries(${name} PRIVATE standin_mx standin_mex)
+  set_target_properties(${name} PROPERTIES SUFFIX ${POOLING_MEX_SUFFIX})
+  pooling_hide_all_but_entry(${name})
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()

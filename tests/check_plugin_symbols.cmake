@@ -1,0 +1,32 @@
+# Usage: cmake -DNM=nm -DPLUGIN=file -P check_plugin_symbols.cmake
+set(allowed_imports
+  mexErrMsgTxt mxCreateNumericArray_700 mxGetClassID mxGetData mxGetDimensions_700
+  mxGetNumberOfDimensions_700 mxIsClass mxIsComplex mxIsSparse)
+
+execute_process(COMMAND ${NM} -D --defined-only ${PLUGIN} OUTPUT_VARIABLE defined)
+string(REGEX MATCHALL "[^\n]+" defined_lines "${defined}")
+set(exports)
+foreach(line ${defined_lines})
+  if(line MATCHES " [TDBRVWiu] ([^ ]+)$")
+    list(APPEND exports ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT exports STREQUAL "mexFunction")
+  message(FATAL_ERROR "${PLUGIN} exports [${exports}], not mexFunction alone")
+endif()
+
+execute_process(COMMAND ${NM} -D --undefined-only ${PLUGIN} OUTPUT_VARIABLE undefined)
+string(REGEX MATCHALL "[^\n]+" undefined_lines "${undefined}")
+set(host_imports)
+foreach(line ${undefined_lines})
+  if(line MATCHES " U (mx[A-Za-z0-9_]+|mex[A-Za-z0-9_]+)")
+    list(APPEND host_imports ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT host_imports)
+set(expected ${allowed_imports})
+list(SORT expected)
+if(NOT host_imports STREQUAL expected)
+  message(FATAL_ERROR "${PLUGIN} imports [${host_imports}] from the host, expected [${expected}]")
+endif()
+message(STATUS "${PLUGIN}: exports mexFunction, imports ${host_imports}")

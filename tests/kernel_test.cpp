@@ -1,0 +1,120 @@
+// The window walk and both kernels called directly, with no host: this
+// target has no include path to any host header.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "max_pool_tile.h"
+#include "mean_pool_tile.h"
+#include "pool_geometry.h"
+
+namespace {
+
+TEST(Geometry, CountsAndEndsStayInRange) {
+    const int32_t limit = std::numeric_limits<int32_t>::max();
+    struct count_case { int32_t size, window, count; };
+    for (const count_case& c : std::vector<count_case>{{0, 1, 0}, {1, 1, 1}, {5, 2, 3}, {4, 2, 2},
+                                                       {3, 5, 1}, {limit, 1, limit},
+                                                       {limit, limit, 1}, {limit, 2, 1073741824},
+                                                       {16777217, 1, 16777217}}) {
+        EXPECT_EQ(pooled_count(c.size, c.window), c.count) << c.size << " / " << c.window;
+    }
+    EXPECT_EQ(window_end(0, 2, 5), 2);
+    EXPECT_EQ(window_end(4, 2, 5), 5);
+    EXPECT_EQ(window_end(0, limit, 3), 3);
+    EXPECT_EQ(window_end(limit - 1, limit, limit), limit);
+    EXPECT_EQ(window_end(1, limit - 1, limit), limit);
+}
+
+// A kernel that records the walk: which element each visit saw and where
+// each window started.
+std::vector<int32_t> visits;
+int windows_started = 0;
+
+void start_recording(window_state<double>& state) {
+    state.m = 0;
+    state.idx = -1;
+    ++windows_started;
+    visits.push_back(-1);
+}
+void visit_recording(window_state<double>& state, double value, int32_t position) {
+    EXPECT_EQ(value, static_cast<double>(position));  // tile[p] is p
+    visits.push_back(position);
+    state.idx = position;
+}
+double recorded_value(const window_state<double>&, double) { return windows_started; }
+
+void record_walk(int32_t rows, int32_t cols, double prows, double pcols, int32_t ptr_offset,
+                 std::vector<double>& values, std::vector<double>& idxs) {
+    visits.clear();
+    windows_started = 0;
+    std::vector<double> tile(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+    for (size_t p = 0; p < tile.size(); ++p) tile[p] = static_cast<double>(p);
+    const int32_t data_dims[4] = {rows, cols, 1, 1};
+    const double pool[2] = {prows, pcols};
+    walk_windows<double, start_recording, visit_recording, recorded_value>(
+        tile.data(), data_dims, pool, values.data(), idxs.data(), ptr_offset);
+}
+
+TEST(Walk, WindowsColumnByColumnElementsInStorageOrder) {
+    std::vector<double> values(4, -7), idxs(4, -7);
+    record_walk(4, 4, 2, 2, 0, values, idxs);
+    const std::vector<int32_t> expected = {-1, 0, 1, 4,  5,  -1, 2,  3,  6,  7,
+                                           -1, 8, 9, 12, 13, -1, 10, 11, 14, 15};
+    EXPECT_EQ(visits, expected);
+    EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 4}));  // written in window order
+    EXPECT_EQ(idxs, (std::vector<double>{6, 8, 14, 16}));
+}
+
+TEST(Walk, CutOffAndOversizedWindows) {
+    std::vector<double> values(3, -7), idxs(3, -7);
+    record_walk(5, 1, 2, 1, 0, values, idxs);
+    EXPECT_EQ(visits, (std::vector<int32_t>{-1, 0, 1, -1, 2, 3, -1, 4}));
+
+    std::vector<double> one(1, -7), one_idx(1, -7);
+    record_walk(3, 3, 2147483647.0, 2147483647.0, 0, one, one_idx);
+    EXPECT_EQ(visits, (std::vector<int32_t>{-1, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(one_idx[0], 9);
+}
+
+TEST(Walk, OffsetShiftsEveryIndex) {
+    std::vector<double> values(4), at_0(4), at_30(4);
+    record_walk(4, 4, 2, 2, 0, values, at_0);
+    record_walk(4, 4, 2, 2, 30, values, at_30);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(at_30[i], at_0[i] + 30);
+}
+
+TEST(Walk, EmptyTileWritesNothing) {
+    for (const std::vector<int32_t>& rows_cols : {std::vector<int32_t>{0, 4}, {4, 0}}) {
+        std::vector<double> values(1, -7), idxs(1, -7);
+        record_walk(rows_cols[0], rows_cols[1], 2, 2, 0, values, idxs);
+        EXPECT_TRUE(visits.empty());
+        EXPECT_EQ(values[0], -7);
+        EXPECT_EQ(idxs[0], -7);
+    }
+}
+
+// Both kernels on one tile, and nothing written past their outputs.
+TEST(Kernels, WriteExactlyTheirWindows) {
+    const int32_t data_dims[4] = {3, 3, 1, 1};
+    const float tile[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const float pool[2] = {2, 2};
+    float values[5], idxs[5];
+    std::memset(values, 0xFF, sizeof values);
+    std::memset(idxs, 0xFF, sizeof idxs);
+    max_pool_tile<float>(tile, data_dims, pool, values, idxs, 0);
+    EXPECT_EQ(std::vector<float>(values, values + 4), (std::vector<float>{5, 6, 8, 9}));
+    EXPECT_EQ(std::vector<float>(idxs, idxs + 4), (std::vector<float>{5, 6, 8, 9}));
+    EXPECT_TRUE(std::isnan(values[4]) && std::isnan(idxs[4]));
+
+    mean_pool_tile<float>(tile, data_dims, pool, values, idxs, 0);
+    EXPECT_EQ(std::vector<float>(values, values + 4), (std::vector<float>{3, 2.25, 3.75, 2.25}));
+    EXPECT_EQ(std::vector<float>(idxs, idxs + 4), (std::vector<float>{5, 6, 8, 9}));
+    EXPECT_TRUE(std::isnan(values[4]) && std::isnan(idxs[4]));
+}
+
+}  // namespace

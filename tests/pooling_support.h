@@ -1,0 +1,87 @@
+// Shared by the tests: building inputs, reading outputs, comparing bits,
+// and a plain oracle written straight from the commands' behaviour.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "standin_host.h"
+
+enum class pooling { max, mean };
+
+template <typename T>
+constexpr mxClassID class_of() {
+    return sizeof(T) == 4 ? mxSINGLE_CLASS : mxDOUBLE_CLASS;
+}
+
+template <typename T>
+bool same_bits(T a, T b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <typename T>
+mxArray* make_input(const std::vector<mwSize>& dims, const std::vector<T>& values) {
+    mxArray* a = standin_create(class_of<T>(), dims);
+    if (!values.empty()) std::memcpy(mxGetData(a), values.data(), values.size() * sizeof(T));
+    return a;
+}
+
+template <typename T>
+std::vector<T> read_values(const mxArray* a) {
+    const size_t count = standin_element_count(a);
+    const T* data = static_cast<const T*>(mxGetData(a));
+    return count == 0 ? std::vector<T>() : std::vector<T>(data, data + count);
+}
+
+template <typename T>
+struct pooled {
+    std::vector<T> values;
+    std::vector<T> idxs;
+};
+
+// The expected result, computed window by window from its definition.
+// Sizes are int64 here so the oracle cannot share an overflow with the
+// code under test.
+template <typename T>
+pooled<T> oracle_pool(pooling kind, const std::vector<int64_t>& dims4, const std::vector<T>& x,
+                      int64_t prows, int64_t pcols) {
+    const int64_t rows = dims4[0], cols = dims4[1], tiles = dims4[2] * dims4[3];
+    const int64_t out_rows = (rows + prows - 1) / prows;
+    const int64_t out_cols = (cols + pcols - 1) / pcols;
+    pooled<T> result;
+    for (int64_t t = 0; t < tiles; ++t) {
+        const int64_t tile_offset = t * rows * cols;
+        for (int64_t wc = 0; wc < out_cols; ++wc) {
+            for (int64_t wr = 0; wr < out_rows; ++wr) {
+                T best = std::numeric_limits<T>::lowest();
+                T sum = T(0);
+                int64_t chosen = -1, last = -1;
+                for (int64_t c = wc * pcols; c < std::min(cols, (wc + 1) * pcols); ++c) {
+                    for (int64_t r = wr * prows; r < std::min(rows, (wr + 1) * prows); ++r) {
+                        const int64_t p = r + rows * c;
+                        const T v = x[static_cast<size_t>(tile_offset + p)];
+                        if (v > best) {
+                            best = v;
+                            chosen = p;
+                        }
+                        sum = sum + v;
+                        last = p;
+                    }
+                }
+                if (kind == pooling::max) {
+                    result.values.push_back(best);
+                    result.idxs.push_back(static_cast<T>(tile_offset + chosen + 1));
+                } else {
+                    result.values.push_back(sum / (static_cast<T>(prows) * static_cast<T>(pcols)));
+                    result.idxs.push_back(static_cast<T>(tile_offset + last + 1));
+                }
+            }
+        }
+    }
+    return result;
+}

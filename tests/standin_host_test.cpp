@@ -1,0 +1,93 @@
+// The stand-in host behaves as real hosts do wherever a plug-in could
+// notice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "standin_host.h"
+
+namespace {
+
+TEST(StandinHost, CreatedArraysTakeHostShapes) {
+    struct shape_case { std::vector<mwSize> asked, stored; };
+    for (const shape_case& c : std::vector<shape_case>{{{5}, {5, 1}},
+                                                       {{}, {1, 1}},
+                                                       {{2, 3, 1, 1}, {2, 3}},
+                                                       {{2, 1, 1, 4}, {2, 1, 1, 4}},
+                                                       {{1, 1, 1}, {1, 1}},
+                                                       {{0, 2, 0, 1}, {0, 2, 0}}}) {
+        mxArray* a = mxCreateNumericArray(static_cast<mwSize>(c.asked.size()), c.asked.data(),
+                                          mxDOUBLE_CLASS, mxREAL);
+        EXPECT_EQ(standin_dims(a), c.stored);
+        EXPECT_EQ(mxGetNumberOfDimensions(a), static_cast<mwSize>(c.stored.size()));
+        EXPECT_EQ(mxGetClassID(a), mxDOUBLE_CLASS);
+        EXPECT_TRUE(mxIsClass(a, "double"));
+        EXPECT_FALSE(mxIsClass(a, "single"));
+        EXPECT_FALSE(mxIsClass(a, "Double"));
+        standin_destroy(a);
+    }
+}
+
+TEST(StandinHost, FillIsZeroOrPoison) {
+    const mwSize dims[2] = {3, 2};
+    standin_set_fill(standin_fill_zero);
+    mxArray* zeroed = mxCreateNumericArray(2, dims, mxSINGLE_CLASS, mxREAL);
+    standin_set_fill(standin_fill_poison);
+    mxArray* poisoned = mxCreateNumericArray(2, dims, mxSINGLE_CLASS, mxREAL);
+    for (int i = 0; i < 6; ++i) {
+        const float z = static_cast<const float*>(mxGetData(zeroed))[i];
+        const float p = static_cast<const float*>(mxGetData(poisoned))[i];
+        EXPECT_TRUE(z == 0.0f && !std::signbit(z));
+        EXPECT_TRUE(std::isnan(p));
+    }
+    standin_destroy(zeroed);
+    standin_destroy(poisoned);
+    standin_set_fill(standin_fill_zero);
+}
+
+TEST(StandinHost, KindsOfArray) {
+    mxArray* complex = standin_create(mxSINGLE_CLASS, {2, 2}, true);
+    mxArray* sparse = standin_create_sparse(4, 4, 2);
+    mxArray* huge = standin_describe(mxSINGLE_CLASS, {65536, 65536});
+    mxArray* empty = standin_create(mxDOUBLE_CLASS, {0, 3});
+    EXPECT_TRUE(mxIsComplex(complex));
+    EXPECT_TRUE(mxIsSparse(sparse) && mxIsClass(sparse, "double"));
+    EXPECT_EQ(standin_element_count(huge), size_t{65536} * 65536);
+    EXPECT_EQ(mxGetData(huge), nullptr);
+    EXPECT_EQ(mxGetData(empty), nullptr);  // hosts may give null for empty arrays
+    for (mxArray* a : {complex, sparse, huge, empty}) standin_destroy(a);
+}
+
+// A plug-in that creates an output and then fails: the host frees what it
+// made, reports the message, and hands back no outputs.
+extern "C" void create_then_fail(int, mxArray* plhs[], int, const mxArray*[]) {
+    const mwSize dims[1] = {3};
+    plhs[0] = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+    mexErrMsgTxt("told to fail");
+}
+extern "C" void fill_two(int nlhs, mxArray* plhs[], int nrhs, const mxArray*[]) {
+    const mwSize dims[1] = {static_cast<mwSize>(nrhs)};
+    for (int i = 0; i < nlhs; ++i) plhs[i] = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+}
+
+TEST(StandinHost, ErrorCallEndsTheCommand) {
+    const int live_before = standin_live_arrays();
+    standin_result failed = standin_call(create_then_fail, 1, {});
+    EXPECT_TRUE(failed.failed);
+    EXPECT_EQ(failed.message, "told to fail");
+    EXPECT_TRUE(failed.outputs.empty());
+    EXPECT_EQ(failed.arrays_created_by_failed_call, 1);
+    EXPECT_EQ(standin_live_arrays(), live_before);
+
+    standin_result ok = standin_call(fill_two, 2, {});
+    EXPECT_FALSE(ok.failed);
+    EXPECT_EQ(ok.outputs.size(), 2u);
+    standin_free_outputs(ok);
+    EXPECT_EQ(standin_live_arrays(), live_before);
+
+    standin_result none = standin_call(fill_two, 0, {});  // a host still offers one slot
+    EXPECT_TRUE(none.outputs.empty());
+}
+
+}  // namespace

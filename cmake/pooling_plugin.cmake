@@ -32,15 +32,36 @@ function(pooling_hide_all_but_entry target)
   endif()
 endfunction()
 
+# Sets the trace switch of a plug-in target: 1 writes the trace.
+function(pooling_set_trace target trace)
+  if(trace)
+    target_compile_definitions(${target} PRIVATE POOLING_TRACE_ON=1)
+  else()
+    target_compile_definitions(${target} PRIVATE POOLING_TRACE_ON=0)
+  endif()
+endfunction()
+
 # A plug-in for the stand-in host: links its libmx and libmex, and any
 # host call beyond theirs fails at link time.
-function(add_standin_plugin name kernel_dir entry_source)
-  add_library(${name} MODULE ${entry_source} ${POOLING_FRONT_SOURCES})
-  target_include_directories(${name} PRIVATE ${POOLING_FRONT_DIR} ${kernel_dir})
-  target_link_libraries(${name} PRIVATE standin_mx standin_mex)
-  set_target_properties(${name} PROPERTIES SUFFIX ${POOLING_MEX_SUFFIX})
-  pooling_hide_all_but_entry(${name})
+function(add_standin_plugin_target target file_name kernel_dir entry_source trace)
+  add_library(${target} MODULE ${entry_source} ${POOLING_FRONT_SOURCES})
+  target_include_directories(${target} PRIVATE ${POOLING_FRONT_DIR} ${kernel_dir})
+  target_link_libraries(${target} PRIVATE standin_mx standin_mex)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${file_name} SUFFIX ${POOLING_MEX_SUFFIX})
+  pooling_set_trace(${target} ${trace})
+  pooling_hide_all_but_entry(${target})
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+# The plug-in as configured (trace per POOLING_TRACE), and for the tests a
+# traced copy of the same name in <build>/traced.
+function(add_standin_plugin name kernel_dir entry_source)
+  add_standin_plugin_target(${name} ${name} ${kernel_dir} ${entry_source} ${POOLING_TRACE})
+  if(BUILD_TESTING)
+    add_standin_plugin_target(${name}_traced ${name} ${kernel_dir} ${entry_source} ON)
+    set_target_properties(${name}_traced PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/traced)
   endif()
 endfunction()

@@ -5,6 +5,7 @@
 #include "host_sizes.h"
 #include "messages.h"
 #include "pool_geometry.h"
+#include "trace.h"
 
 namespace {
 
@@ -60,14 +61,27 @@ void pool_array(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
                 const int32_t data_dims[4], mxClassID class_id, tile_kernel<T> kernel) {
     const T* xdata = static_cast<const T*>(mxGetData(x));
     const T* pool = static_cast<const T*>(mxGetData(pooling_shape));
+    if (trace_on) {
+        trace_line("Pooling size: h=%f, w=%f\n", static_cast<double>(pool[0]),
+                   static_cast<double>(pool[1]));
+    }
     const int32_t rows = data_dims[0];
     const int32_t cols = data_dims[1];
     const int32_t nchannels = data_dims[2];
     const int32_t nsamples = data_dims[3];
+    if (trace_on) {
+        trace_line("Data size: h=%d, w=%d, z=%d, n=%d (%d)\n", rows, cols, nchannels, nsamples,
+                   nsamples * nchannels * cols * rows);
+    }
 
     const int32_t out_rows = pooled_count(rows, static_cast<int32_t>(pool[0]));
     const int32_t out_cols = pooled_count(cols, static_cast<int32_t>(pool[1]));
     const int32_t n_pooled = out_cols * out_rows * nsamples * nchannels;
+    if (trace_on) {
+        trace_line("Each output image has (%d, %d) pooled values, IDXs size: h=%d \n", out_rows,
+                   out_cols, n_pooled);
+        trace_line("M size: h=%d, w=%d, z=%d, n=%d\n", out_rows, out_cols, nchannels, nsamples);
+    }
 
     const mwSize value_dims[4] = {static_cast<mwSize>(out_rows), static_cast<mwSize>(out_cols),
                                   static_cast<mwSize>(nchannels), static_cast<mwSize>(nsamples)};
@@ -85,6 +99,7 @@ void pool_array(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
             const int32_t tile_start = s * (nchannels * pooled_tile_size) + z * pooled_tile_size;
             kernel(xdata + ptr_offset, data_dims, pool, vdata + tile_start, idata + tile_start,
                    ptr_offset);
+            if (trace_on) trace_line("tile_start: %i, ptr_offset: %i\n", tile_start, ptr_offset);
         }
     }
 }
@@ -97,8 +112,10 @@ void pooling_entry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
     check_call(nlhs, nrhs, prhs, data_dims);
     const mxClassID class_id = mxGetClassID(prhs[0]);
     if (class_id == mxSINGLE_CLASS) {
+        if (trace_on) trace_line("Executing the single version\n");
         pool_array<float>(plhs, prhs[0], prhs[1], data_dims, class_id, single_kernel);
     } else if (class_id == mxDOUBLE_CLASS) {
+        if (trace_on) trace_line("Executing the double version\n");
         pool_array<double>(plhs, prhs[0], prhs[1], data_dims, class_id, double_kernel);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pool_geometry.h"
+#include "trace.h"
 
 template <typename T>
 struct window_state {
@@ -34,13 +35,28 @@ void walk_windows(const T* tile, const int32_t* data_dims, const T* pool, T* val
         const int32_t c_end = window_end(c, pcols, cols);
         for (int32_t r = 0; r < rows;) {
             const int32_t r_end = window_end(r, prows, rows);
+            if (trace_on) trace_line("r = %i, c = %i \n", r, c);
             window_state<T> state;
             start_window(state);
             for (int32_t cc = c; cc < c_end; ++cc) {
                 const int32_t column_start = rows * cc;
                 for (int32_t rr = r; rr < r_end; ++rr) {
                     const int32_t p = column_start + rr;
+                    if (trace_on) {
+                        trace_line("m = %f, data = %f \n", static_cast<double>(state.m),
+                                   static_cast<double>(tile[p]));
+                        trace_line("rr = %i, cc = %i \n --> idx = %i \n", rr, cc, state.idx);
+                    }
                     visit(state, tile[p], p);
+                }
+            }
+            // A traced window with nothing chosen is still finished as
+            // usual, so a trace build gives the same outputs.
+            if (trace_on) {
+                if (state.idx == -1) {
+                    trace_line("%s", trace_no_choice_line);
+                } else {
+                    trace_line("count = %i\n", i);  // windows finished so far
                 }
             }
             // ptr_offset + idx + 1 is at most the element count of x,

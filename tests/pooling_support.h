@@ -85,3 +85,26 @@ pooled<T> oracle_pool(pooling kind, const std::vector<int64_t>& dims4, const std
     }
     return result;
 }
+
+// Everything written to standard error (file descriptor 2) while `run`
+// runs.
+#include <unistd.h>
+
+#include <cstdio>
+
+template <typename Run>
+std::string capture_stderr(Run run) {
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* sink = std::tmpfile();
+    dup2(fileno(sink), 2);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    std::rewind(sink);
+    for (int ch; (ch = std::fgetc(sink)) != EOF;) text.push_back(static_cast<char>(ch));
+    std::fclose(sink);
+    return text;
+}

@@ -10,6 +10,8 @@ set(POOLING_OCTAVE_DIR ${CMAKE_BINARY_DIR}/octave)
 set(POOLING_OCTAVE_INSTALL_DIR octave CACHE STRING
   "Folder, under the install prefix, for the Octave plug-ins and their help files")
 
+option(POOLING_REQUIRE_OCTAVE "Fail to configure when the Octave plug-ins cannot be built" OFF)
+
 find_program(MKOCTFILE mkoctfile)
 find_program(OCTAVE_CLI octave-cli)
 
@@ -40,8 +42,15 @@ if(MKOCTFILE)
   message(STATUS "Octave plug-ins: building Krestal.mex and Lumbrin.mex in ${POOLING_OCTAVE_DIR}")
 else()
   set(POOLING_OCTAVE_FOUND FALSE)
-  message(STATUS "Octave plug-ins: SKIPPED, mkoctfile not found "
+  set(skipped "Octave plug-ins: SKIPPED, mkoctfile not found "
     "(install Debian's octave and liboctave-dev, or run scripts/install_deps.sh)")
+  if(POOLING_REQUIRE_OCTAVE)
+    message(FATAL_ERROR ${skipped})
+  endif()
+  message(STATUS ${skipped})
+endif()
+if(POOLING_REQUIRE_OCTAVE AND NOT OCTAVE_CLI)
+  message(FATAL_ERROR "Octave suite: octave-cli not found")
 endif()
 
 # A plug-in for Octave: <name>.mex beside its help file <name>.m.
@@ -52,7 +61,7 @@ function(add_octave_plugin name kernel_dir entry_source help_file)
   set(target ${name}_octave)
   add_library(${target} MODULE ${entry_source} ${POOLING_FRONT_SOURCES})
   target_include_directories(${target} PRIVATE ${POOLING_FRONT_DIR} ${kernel_dir})
-  target_include_directories(${target} SYSTEM PRIVATE ${POOLING_OCTAVE_INCLUDE_DIRS})
+  target_include_directories(${target} PRIVATE ${POOLING_OCTAVE_INCLUDE_DIRS})
   target_link_options(${target} PRIVATE ${POOLING_OCTAVE_LINK_OPTIONS})
   # $<1:...> keeps multi-config generators from adding a per-config folder.
   set_target_properties(${target} PROPERTIES

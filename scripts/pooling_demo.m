@@ -43,38 +43,38 @@ printf('  and the position of each window''s last element, ix(1:9)'':\n');
 disp(last_idx(1:9)');
 
 printf('\n== Pooling a picture\n\n');
-picture = file_in_path(IMAGE_PATH, 'octave-sombrero.png');
-if isempty(picture)
-  picture = fullfile(OCTAVE_HOME, 'share', 'octave', version, 'imagelib', 'octave-sombrero.png');
+picture_file = file_in_path(IMAGE_PATH, 'octave-sombrero.png');
+if isempty(picture_file)
+  picture_file = fullfile(OCTAVE_HOME, 'share', 'octave', version, 'imagelib', 'octave-sombrero.png');
 end
-image = single(imread(picture)) / 255;  % rows x cols x 3 colour channels
+sombrero = single(imread(picture_file)) / 255;  % rows x cols x 3 colour channels
 window = 8;
 printf('%s: %s, pooled over %d x %d windows, one channel per colour\n', ...
-       picture, mat2str(size(image)), window, window);
+       picture_file, mat2str(size(sombrero)), window, window);
 
 tic;
-[max_pooled, ~] = Krestal(image, single([window window]));
+[max_pooled, ~] = Krestal(sombrero, single([window window]));
 seconds = toc;
-printf('Krestal(image, single([%d %d]))   took %.3f ms -> %s\n', window, window, ...
+printf('Krestal(sombrero, single([%d %d]))   took %.3f ms -> %s\n', window, window, ...
        1e3 * seconds, mat2str(size(max_pooled)));
 tic;
-[mean_pooled, ~] = Lumbrin(image, single([window window]));
+[mean_pooled, ~] = Lumbrin(sombrero, single([window window]));
 seconds = toc;
-printf('Lumbrin(image, single([%d %d]))   took %.3f ms -> %s\n', window, window, ...
+printf('Lumbrin(sombrero, single([%d %d]))   took %.3f ms -> %s\n', window, window, ...
        1e3 * seconds, mat2str(size(mean_pooled)));
 
 % Each pooled picture as it is, and enlarged back to the input's size
 % (every pooled value repeated over its window) beside the input.
 to_png = @(a) uint8(round(255 * min(max(a, 0), 1)));
-enlarge = @(a) a(ceil((1:size(image, 1)) / window), ceil((1:size(image, 2)) / window), :);
+enlarge = @(a) a(ceil((1:size(sombrero, 1)) / window), ceil((1:size(sombrero, 2)) / window), :);
 files = {fullfile(out_dir, 'sombrero.png'), ...
          fullfile(out_dir, sprintf('sombrero_max_%dx%d.png', window, window)), ...
          fullfile(out_dir, sprintf('sombrero_mean_%dx%d.png', window, window)), ...
          fullfile(out_dir, 'sombrero_input_max_mean.png')};
-imwrite(to_png(image), files{1});
+imwrite(to_png(sombrero), files{1});
 imwrite(to_png(max_pooled), files{2});
 imwrite(to_png(mean_pooled), files{3});
-imwrite(to_png([image, enlarge(max_pooled), enlarge(mean_pooled)]), files{4});
+imwrite(to_png([sombrero, enlarge(max_pooled), enlarge(mean_pooled)]), files{4});
 
 printf('\nMax pooling keeps the brightest value of each window, channel by\n');
 printf('channel: the dark mesh lines vanish and the white background eats into\n');

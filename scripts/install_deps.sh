@@ -3,7 +3,8 @@
 # and this machine lacks. Installs nothing when all of it is there.
 set -euo pipefail
 
-packages=(cmake make g++ binutils libgtest-dev)
+packages=(cmake make g++ binutils libgtest-dev
+          octave liboctave-dev)  # octave-cli and mkoctfile: the Octave builds and suite
 
 missing=()
 for package in "${packages[@]}"; do

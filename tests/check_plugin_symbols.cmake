@@ -1,7 +1,10 @@
-# Usage: cmake -DNM=nm -DPLUGIN=file -P check_plugin_symbols.cmake
+# Usage: cmake -DNM=nm -DPLUGIN=file [-DSIZE_CALL_SUFFIX=_700] -P check_plugin_symbols.cmake
+# SIZE_CALL_SUFFIX is what the host header appends to the size calls: _700
+# for 32-bit sizes, nothing in Octave.
 set(allowed_imports
-  mexErrMsgTxt mxCreateNumericArray_700 mxGetClassID mxGetData mxGetDimensions_700
-  mxGetNumberOfDimensions_700 mxIsClass mxIsComplex mxIsSparse)
+  mexErrMsgTxt mxCreateNumericArray${SIZE_CALL_SUFFIX} mxGetClassID mxGetData
+  mxGetDimensions${SIZE_CALL_SUFFIX} mxGetNumberOfDimensions${SIZE_CALL_SUFFIX} mxIsClass
+  mxIsComplex mxIsSparse)
 
 # The names nm lists with `nm_option` whose lines match `pattern` (one
 # capture group: the name), sorted.

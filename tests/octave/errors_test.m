@@ -1,0 +1,88 @@
+## Every message a bad call ends with, exactly as Octave shows it: the
+## command's name, ": ", and the text. The checks run in a fixed order, so
+## some cases break two rules and expect the first one's message.
+##
+## "Input data must have at least 2-dimensions ..." cannot be reached from
+## Octave, whose arrays always report at least two dimensions.
+
+%!function message = error_of (command, args, nout)
+%!  message = "";
+%!  outputs = cell (1, nout);
+%!  try
+%!    if (nout == 0)
+%!      command (args{:});
+%!    else
+%!      [outputs{:}] = command (args{:});
+%!    endif
+%!  catch err
+%!    message = err.message;
+%!  end_try_catch
+%!endfunction
+
+%!test
+%! input_count = "Must have 2 input arguments: x, pooling_shape";
+%! output_count = "Must have 2 output arguments ([max_value, idxs])";
+%! data_type = "Input data must be real, single/double type";
+%! pooling_type = "Pooling dimensions (rows, cols) must be real, single/double type";
+%! not_full = "Input data and pooling dimensions must be full (non-sparse) arrays";
+%! pooling_dimensions = "Pooling data must have 2-dimensions (prows, pcols)";
+%! same_type = "Input data and pooling need to be of the same type";
+%! pooling_count = "Pooling shape must have at least 2 elements (prows, pcols)";
+%! pooling_values = "Pooling dimensions (prows, pcols) must be whole numbers from 1 to 2147483647";
+%! data_too_large = "Input data must have at most 2147483647 elements in its first four dimensions";
+%! empty_beyond_four = "Input data must have no zero size beyond its fourth dimension";
+%! x = ones (4, "single");
+%! p = single ([2 2]);
+%! cases = {
+%!   {},                                  2, input_count
+%!   {x},                                 2, input_count
+%!   {x, p, p},                           2, input_count
+%!   {x},                                 1, input_count
+%!   {x, p},                              0, output_count
+%!   {x, p},                              1, output_count
+%!   {x, p},                              3, output_count
+%!   {int8(x), int8(p)},                  2, data_type
+%!   {x + 2i, p},                         2, data_type
+%!   {true(4), p},                        2, data_type
+%!   {"abcd", p},                         2, data_type
+%!   {{x}, p},                            2, data_type
+%!   {x + 2i, int8(p)},                   2, data_type
+%!   {x, int32(p)},                       2, pooling_type
+%!   {x, p + 1i},                         2, pooling_type
+%!   {sparse(double(x)), [2 2]},          2, not_full
+%!   {double(x), sparse([2 2])},          2, not_full
+%!   {x, ones(1, 2, 2, "single")},        2, pooling_dimensions
+%!   {double(x), ones(1, 2, 2, "single")}, 2, pooling_dimensions
+%!   {double(x), p},                      2, same_type
+%!   {x, [2 2]},                          2, same_type
+%!   {x, single(2)},                      2, pooling_count
+%!   {x, single([])},                     2, pooling_count
+%!   {x, zeros(0, 2, "single")},          2, pooling_count
+%!   {x, single([0 2])},                  2, pooling_values
+%!   {x, single([2 -1])},                 2, pooling_values
+%!   {x, single([1.5 2])},                2, pooling_values
+%!   {x, single([NaN 2])},                2, pooling_values
+%!   {x, single([2 Inf])},                2, pooling_values
+%!   {double(x), [2 2^31]},               2, pooling_values
+%!   {double(x), [2^30+0.5, 2]},          2, pooling_values
+%!   {zeros(2^31, 0, "single"), p},       2, data_too_large
+%!   {zeros(65536, 32768, 0), [2 2]},     2, data_too_large
+%!   {zeros(2, 2, 1, 1, 0), [2 2]},       2, empty_beyond_four
+%! };
+%! for command = {"Krestal", "Lumbrin"}
+%!   for k = 1:rows (cases)
+%!     [args, nout, text] = cases{k, :};
+%!     message = error_of (str2func (command{1}), args, nout);
+%!     assert (strcmp (message, [command{1} ": " text]),
+%!             "%s case %d: got \"%s\", expected \"%s\"", command{1}, k, message, text);
+%!   endfor
+%! endfor
+
+## The largest sizes that fit still pass the checks.
+%!test
+%! for command = {@Krestal, @Lumbrin}
+%!   [v, ix] = command{1} (zeros (2^31 - 1, 0), [2^31 - 1, 1]);
+%!   assert (size (v), [1 0]);
+%!   [v, ix] = command{1} (ones (3, 2), [2^31 - 1, 2^31 - 1]);
+%!   assert (size (v), [1 1]);
+%! endfor

@@ -1,0 +1,74 @@
+## Lumbrin's means and indices in Octave, against hand-worked fixtures and
+## a plain loop (mean_pool_oracle), bit for bit.
+
+%!function [v, ix] = lumbrin (x, pooling_shape)
+%!  [v, ix] = Lumbrin (x, cast (pooling_shape, class (x)));
+%!endfunction
+
+## Hand-worked windows: {x, pooling_shape, max_value, idxs}. Every window
+## divides by the full area, also where it is cut off at an edge.
+%!test
+%! cases = {
+%!   reshape(1:16, 4, 4), [2 2], [3.5 11.5; 5.5 13.5], [6; 8; 14; 16]
+%!   ones(3),             [2 2], [1 0.5; 0.5 0.25],    [5; 6; 8; 9]
+%!   reshape(1:6, 3, 2),  [4 1], [1.5 3.75],           [3; 6]   # window taller than the image
+%!   reshape(1:6, 3, 2),  [4 2], 2.625,                6
+%!   [1 NaN; 2 3],        [2 2], NaN,                  4
+%!   [1 Inf; 2 3],        [2 2], Inf,                  4
+%!   [-Inf Inf; 2 3],     [2 2], NaN,                  4
+%! };
+%! for cls = {"single", "double"}
+%!   for k = 1:rows (cases)
+%!     [v, ix] = lumbrin (cast (cases{k, 1}, cls{1}), cases{k, 2});
+%!     what = sprintf ("case %d, %s", k, cls{1});
+%!     assert_same_bits (v, cast (cases{k, 3}, cls{1}), what);
+%!     assert_same_bits (ix, cast (cases{k, 4}, cls{1}), what);
+%!   endfor
+%! endfor
+
+## A window of -0 sums to +0, because the sum starts from +0.
+%!test
+%! for cls = {"single", "double"}
+%!   [v, ~] = lumbrin (-zeros (2, cls{1}), [2 2]);
+%!   assert_same_bits (v, zeros (1, cls{1}));
+%! endfor
+
+## In single, an area single cannot hold exactly is rounded before the
+## division: a 4097 x 4097 window divides by 16785408, not 16785409.
+%!test
+%! [v, ix] = Lumbrin (single (16785408), single ([4097 4097]));
+%! assert_same_bits (v, single (1));
+%! assert_same_bits (ix, single (1));
+%! [v, ~] = Lumbrin (16785409, [4097 4097]);
+%! assert_same_bits (v, 1);
+
+## Sums run in the class of x, in column-major order, with no wider
+## accumulator: in single, 1 + 2^24 + 1 + 1 stays at 2^24 (each later + 1
+## rounds away, ties to even), where a double sum would give 2^24 + 3.
+%!test
+%! [v, ~] = Lumbrin (single ([1 1; 2^24 1]), single ([2 2]));
+%! assert_same_bits (v, single (2^22));
+%! [v, ~] = Lumbrin ([1 1; 2^24 1], [2 2]);
+%! assert_same_bits (v, (2^24 + 3) / 4);
+
+## Every window shape up to one past the image, on random values with
+## planted NaN, Inf and both zeros.
+%!test
+%! rand ("seed", 5);
+%! x = (rand (5, 7, 2, 3) - 0.5) * 1e3;
+%! x([3 90]) = NaN;
+%! x([20 150]) = Inf;
+%! x(151) = -Inf;
+%! x([60 61]) = [-0 0];
+%! for cls = {"single", "double"}
+%!   xc = cast (x, cls{1});
+%!   for prows = 1:6
+%!     for pcols = 1:8
+%!       [v, ix] = lumbrin (xc, [prows pcols]);
+%!       [ev, eix] = mean_pool_oracle (xc, cast ([prows pcols], cls{1}));
+%!       what = sprintf ("%s, window %d x %d", cls{1}, prows, pcols);
+%!       assert_same_bits (v, ev, [what " values"]);
+%!       assert_same_bits (ix, eix, [what " idxs"]);
+%!     endfor
+%!   endfor
+%! endfor

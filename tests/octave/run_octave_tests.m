@@ -1,0 +1,48 @@
+% Runs the Octave test files against the plug-ins in one folder.
+%
+%   octave-cli -q -f --no-history run_octave_tests.m PLUGIN_DIR [TEST_FILE ...]
+%
+% Without TEST_FILE, runs every *_test.m beside this runner. Prints a line
+% per file, failing blocks in full, and closes with "N passed, N failed";
+% exits with status 1 when any test fails or a file holds no tests.
+args = argv();
+if isempty(args)
+  fprintf(stderr, 'usage: run_octave_tests.m PLUGIN_DIR [TEST_FILE ...]\n');
+  exit(2);
+end
+plugin_dir = make_absolute_filename(args{1});
+here = fileparts(mfilename('fullpath'));
+test_files = args(2:end);
+if isempty(test_files)
+  listing = dir(fullfile(here, '*_test.m'));
+  test_files = sort({listing.name});
+end
+
+addpath(fullfile(here, 'support'));
+addpath(plugin_dir);
+for command = {'Krestal', 'Lumbrin'}
+  printf('%s: %s\n', command{1}, which(command{1}));
+end
+
+passed = 0;
+failed = 0;
+for k = 1:numel(test_files)
+  file = test_files{k};
+  if isempty(fileparts(file))
+    file = fullfile(here, file);
+  end
+  [file_passed, file_total, ~, ~, file_skipped, file_rt_skipped] = test(file, 'quiet', stdout);
+  file_failed = file_total - file_passed;
+  if file_total == 0
+    file_failed = 1;  % a file that yields no tests is broken
+  end
+  skipped = file_skipped + file_rt_skipped;
+  [~, stem] = fileparts(file);
+  printf('%-24s %3d passed, %d failed%s\n', [stem ':'], file_passed, file_failed, ...
+         merge(skipped > 0, sprintf(', %d skipped', skipped), ''));
+  passed = passed + file_passed;
+  failed = failed + file_failed;
+end
+
+printf('%d passed, %d failed\n', passed, failed);
+exit(failed > 0);

@@ -32,6 +32,7 @@ struct call_outputs {
 template <typename T>
 call_outputs<T> pool_ok(pooling kind, const mxArray* x, const mxArray* pool) {
     standin_set_fill(standin_fill_poison);
+    const int outside_before = standin_writes_outside_arrays();
     standin_result r = standin_call(plugin(kind), 2, {x, pool});
     call_outputs<T> out;
     EXPECT_FALSE(r.failed) << name_of(kind) << ": " << r.message;
@@ -43,6 +44,7 @@ call_outputs<T> pool_ok(pooling kind, const mxArray* x, const mxArray* pool) {
     out.result.values = read_values<T>(r.outputs[0]);
     out.result.idxs = read_values<T>(r.outputs[1]);
     standin_free_outputs(r);
+    EXPECT_EQ(standin_writes_outside_arrays(), outside_before) << name_of(kind);
     return out;
 }
 

@@ -280,6 +280,11 @@ TEST(Shapes, OutputSizesFollowTheInput) {
         {{4, 4, 0}, {2, 2}, {2, 2, 0}, 0},
         {{4, 4, 3, 0}, {2, 2}, {2, 2, 3, 0}, 0},
         {{0, 0, 3, 2}, {2, 2}, {0, 0, 3, 2}, 0},
+        // Empty, with sizes whose product passes 2^31 unless taken in order:
+        // under UBSan an overflow shows; without the early end a hang.
+        {{4, 4, 0, 2147483647}, {2, 2}, {2, 2, 0, 2147483647}, 0},
+        {{0, 2147483647, 2147483647}, {1, 1}, {0, 2147483647, 2147483647}, 0},
+        {{0, 18, 16777217, 183, 96}, {2, 2}, {0, 9, 16777217, 183}, 0},
     };
     for (pooling kind : both_kinds) {
         for (const shape_case& c : cases) {

@@ -33,14 +33,19 @@ function(pooling_hide_all_but_entry target)
 endfunction()
 
 # A plug-in for the stand-in host: links its libmx and libmex, and any
-# host call beyond theirs fails at link time.
+# host call beyond theirs fails at link time. (Not in sanitized builds:
+# there the sanitizer runtime lives in the executable that loads the
+# plug-in, and the symbol check still holds the host calls to the list.)
 function(add_standin_plugin name kernel_dir entry_source)
   add_library(${name} MODULE ${entry_source} ${POOLING_FRONT_SOURCES})
   target_include_directories(${name} PRIVATE ${POOLING_FRONT_DIR} ${kernel_dir})
   target_link_libraries(${name} PRIVATE standin_mx standin_mex)
   set_target_properties(${name} PROPERTIES SUFFIX ${POOLING_MEX_SUFFIX})
   pooling_hide_all_but_entry(${name})
-  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT POOLING_SANITIZE)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  if(POOLING_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()

@@ -19,7 +19,9 @@
 //     single and double (see element_value), raw bytes for other classes;
 //     elements past the end of the input stay 0.
 // Arrays hold at most max_stored_elements; a larger one is stored only as
-// far as the call may read it (see stored_elements).
+// far as the call may read it (see stored_elements), and an x the checks
+// would let through is made small enough to hold.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +36,7 @@
 namespace {
 
 constexpr int64_t int32_limit = 2147483647;
-constexpr size_t max_stored_elements = 65536;
+constexpr size_t max_stored_elements = 16384;
 
 const mwSize large_sizes[16] = {2147483647, 2147483646, 1073741824, 715827883, 65537,    65536,
                                 46341,      46340,      16777217,   16777216,  16777215, 1048576,
@@ -167,13 +169,18 @@ size_t element_count(const std::vector<mwSize>& dims) {
     return count;
 }
 
-// The elements a call may read: of x its first four dimensions, and none
-// when those are too many, since such an x must be refused; of any other
-// argument no more than the cap.
+// The elements a call may read: of x those of its first four dimensions
+// (none when they are too many, since such an x must be refused), so a
+// read past them is out of bounds; of any other argument all of them, up
+// to the cap.
 size_t stored_elements(const argument& a, size_t position) {
     const size_t count = element_count(a.dims);
-    if (position == 0 && product_of_first_four(a.dims) > int32_limit) return 0;
-    return count < max_stored_elements ? count : max_stored_elements;
+    if (position == 0) {
+        const int64_t first_four = product_of_first_four(a.dims);
+        if (first_four > int32_limit) return 0;
+        return std::min(count, static_cast<size_t>(first_four));
+    }
+    return std::min(count, max_stored_elements);
 }
 
 bool is_float_class(mxClassID class_id) {

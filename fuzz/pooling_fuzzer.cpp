@@ -214,13 +214,14 @@ call read_call(byte_reader& in) {
         argument& a = c.args[position];
         a.class_id = static_cast<mxClassID>(in.next() % 16);
         const uint8_t flags = in.next();
-        a.is_complex = (flags & 1) != 0;
+        // As in hosts: only numeric arrays can be complex, and sparse ones
+        // are two-dimensional, double or logical.
+        a.is_complex = (flags & 1) != 0 && a.class_id >= mxDOUBLE_CLASS;
         const int ndims = in.next() % 7;
         for (int d = 0; d < ndims; ++d) {
             const uint8_t b = in.next();
             a.dims.push_back(b < 0xF0 ? static_cast<mwSize>(b) : large_sizes[b - 0xF0]);
         }
-        // Hosts have sparse arrays of two dimensions, double or logical.
         a.is_sparse = (flags & 2) != 0 && a.dims.size() <= 2 &&
                       (a.class_id == mxDOUBLE_CLASS || a.class_id == mxLOGICAL_CLASS);
         if (a.is_sparse) a.nzmax = 1 + in.next();

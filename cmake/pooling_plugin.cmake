@@ -42,7 +42,9 @@ function(pooling_set_trace target trace)
 endfunction()
 
 # A plug-in for the stand-in host: links its libmx and libmex, and any
-# host call beyond theirs fails at link time.
+# host call beyond theirs fails at link time. (Not in sanitized builds:
+# there the sanitizer runtime lives in the executable that loads the
+# plug-in, and the symbol check still holds the host calls to the list.)
 function(add_standin_plugin_target target file_name kernel_dir entry_source trace)
   add_library(${target} MODULE ${entry_source} ${POOLING_FRONT_SOURCES})
   target_include_directories(${target} PRIVATE ${POOLING_FRONT_DIR} ${kernel_dir})
@@ -50,8 +52,11 @@ function(add_standin_plugin_target target file_name kernel_dir entry_source trac
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${file_name} SUFFIX ${POOLING_MEX_SUFFIX})
   pooling_set_trace(${target} ${trace})
   pooling_hide_all_but_entry(${target})
-  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT POOLING_SANITIZE)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+  if(POOLING_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 

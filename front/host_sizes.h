@@ -18,8 +18,9 @@ bool fits_int32(Size size) {
 }
 
 // {rows, cols, nchannels, nsamples} of x, a missing third or fourth size
-// counting as 1. False when any of them, or their product, passes the
-// int32 limit.
+// counting as 1. False when any of them, or any product of them in that
+// order (rows * cols, then * nchannels, then * nsamples), passes the int32
+// limit: so an empty 65536 x 65536 x 0 is refused too.
 inline bool read_data_dims(const mxArray* x, int32_t data_dims[4]) {
     const mwSize ndims = mxGetNumberOfDimensions(x);
     const mwSize* dims = mxGetDimensions(x);

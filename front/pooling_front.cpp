@@ -54,8 +54,10 @@ void check_call(int nlhs, int nrhs, const mxArray* prhs[], int32_t data_dims[4])
 
 // Tiles are taken in the storage order of x, sample by sample and channel
 // by channel; pooled tile t fills its own run of out_rows * out_cols
-// values and indices. Every offset is bounded by the element count of x,
-// which check_call holds to int32.
+// values and indices. Sizes are multiplied in the order rows, cols,
+// nchannels, nsamples, in which check_call holds every partial product
+// of the sizes of x to int32: each product here is at most its
+// counterpart there, so none overflows, not even before a later zero.
 template <typename T>
 void pool_array(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
                 const int32_t data_dims[4], mxClassID class_id, tile_kernel<T> kernel) {
@@ -71,12 +73,12 @@ void pool_array(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
     const int32_t nsamples = data_dims[3];
     if (trace_on) {
         trace_line("Data size: h=%d, w=%d, z=%d, n=%d (%d)\n", rows, cols, nchannels, nsamples,
-                   nsamples * nchannels * cols * rows);
+                   rows * cols * nchannels * nsamples);
     }
 
     const int32_t out_rows = pooled_count(rows, static_cast<int32_t>(pool[0]));
     const int32_t out_cols = pooled_count(cols, static_cast<int32_t>(pool[1]));
-    const int32_t n_pooled = out_cols * out_rows * nsamples * nchannels;
+    const int32_t n_pooled = out_rows * out_cols * nchannels * nsamples;
     if (trace_on) {
         trace_line("Each output image has (%d, %d) pooled values, IDXs size: h=%d \n", out_rows,
                    out_cols, n_pooled);
@@ -90,6 +92,10 @@ void pool_array(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
     const mwSize idx_dims[1] = {static_cast<mwSize>(n_pooled)};
     plhs[1] = mxCreateNumericArray(1, idx_dims, class_id, mxREAL);
     T* idata = static_cast<T*>(mxGetData(plhs[1]));
+
+    // With no window at all there is nothing to pool, and an empty x can
+    // still have far more than 2^31 empty tiles to walk.
+    if (n_pooled == 0) return;
 
     const int32_t tile_size = rows * cols;
     const int32_t pooled_tile_size = out_rows * out_cols;

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
+# Usage: bash scripts/install_deps.sh [reliability]
+#   reliability: also clang with its sanitizer and libFuzzer runtimes, the
+#   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
 set -euo pipefail
 
 packages=(cmake make g++ binutils libgtest-dev
           octave liboctave-dev)  # octave-cli and mkoctfile: the Octave builds and suite
+if [ "${1:-}" = reliability ]; then
+  packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -32,6 +32,7 @@ struct call_outputs {
 template <typename T>
 call_outputs<T> pool_ok(pooling kind, const mxArray* x, const mxArray* pool) {
     standin_set_fill(standin_fill_poison);
+    const int outside_before = standin_writes_outside_arrays();
     standin_result r = standin_call(plugin(kind), 2, {x, pool});
     call_outputs<T> out;
     EXPECT_FALSE(r.failed) << name_of(kind) << ": " << r.message;
@@ -43,6 +44,7 @@ call_outputs<T> pool_ok(pooling kind, const mxArray* x, const mxArray* pool) {
     out.result.values = read_values<T>(r.outputs[0]);
     out.result.idxs = read_values<T>(r.outputs[1]);
     standin_free_outputs(r);
+    EXPECT_EQ(standin_writes_outside_arrays(), outside_before) << name_of(kind);
     return out;
 }
 
@@ -278,6 +280,11 @@ TEST(Shapes, OutputSizesFollowTheInput) {
         {{4, 4, 0}, {2, 2}, {2, 2, 0}, 0},
         {{4, 4, 3, 0}, {2, 2}, {2, 2, 3, 0}, 0},
         {{0, 0, 3, 2}, {2, 2}, {0, 0, 3, 2}, 0},
+        // Empty, with sizes whose product passes 2^31 unless taken in order:
+        // under UBSan an overflow shows; without the early end a hang.
+        {{4, 4, 0, 2147483647}, {2, 2}, {2, 2, 0, 2147483647}, 0},
+        {{0, 2147483647, 2147483647}, {1, 1}, {0, 2147483647, 2147483647}, 0},
+        {{0, 18, 16777217, 183, 96}, {2, 2}, {0, 9, 16777217, 183}, 0},
     };
     for (pooling kind : both_kinds) {
         for (const shape_case& c : cases) {
@@ -456,10 +463,15 @@ void sweep_against_oracle(uint32_t seed) {
 TEST(Values, RandomShapesMatchOracleSingle) { sweep_against_oracle<float>(1); }
 TEST(Values, RandomShapesMatchOracleDouble) { sweep_against_oracle<double>(2); }
 
+// ---------------------------------------------------------------- limits
+// Real arrays of more than 2^24 elements (a few hundred MB at most): the
+// outputs are poisoned and guarded, so any element left unwritten or
+// written out of bounds shows.
+
 // Beyond 2^24 a single index rounds to the nearest single value, ties to
 // even; double holds every index exactly. Also a tall tile whose window
 // count single-precision division would get wrong.
-TEST(Values, IndicesPastTwoToTheTwentyFour) {
+TEST(Limits, IndicesPastTwoToTheTwentyFour) {
     const mwSize rows = 16777222;
     std::vector<float> xf(static_cast<size_t>(rows), 1.0f);
     call_outputs<float> outf = pool_values<float>(pooling::max, {rows, 1}, xf, {1, 1});
@@ -476,6 +488,34 @@ TEST(Values, IndicesPastTwoToTheTwentyFour) {
     for (size_t i = 16777214; i < static_cast<size_t>(rows); ++i) {
         EXPECT_EQ(outd.result.idxs[i], static_cast<double>(i + 1));
     }
+}
+
+// Eight tiles of 2049 x 1025, cut off at both edges, so the last tiles'
+// indices pass 2^24; repeating values plant ties, and some NaN.
+template <typename T>
+void pool_many_tiles_past_two_to_the_twenty_four() {
+    const std::vector<mwSize> dims = {2049, 1025, 4, 2};
+    const size_t count = size_t{2049} * 1025 * 4 * 2;
+    ASSERT_GT(count, size_t{16777216});
+    std::vector<T> x(count);
+    for (size_t i = 0; i < count; ++i) {
+        x[i] = i % 997 == 0 ? std::numeric_limits<T>::quiet_NaN()
+                            : static_cast<T>(static_cast<int>((i * 2654435761u) % 1000) - 500);
+    }
+    for (pooling kind : both_kinds) {
+        call_outputs<T> out = pool_values<T>(kind, dims, x, {2, 2});
+        EXPECT_EQ(out.value_dims, (std::vector<mwSize>{1025, 513, 4, 2})) << name_of(kind);
+        EXPECT_EQ(out.idx_dims, (std::vector<mwSize>{1025 * 513 * 8, 1})) << name_of(kind);
+        expect_pooled(oracle_pool<T>(kind, {2049, 1025, 4, 2}, x, 2, 2), out.result,
+                      name_of(kind));
+    }
+}
+
+TEST(Limits, ManyTilesPastTwoToTheTwentyFourSingle) {
+    pool_many_tiles_past_two_to_the_twenty_four<float>();
+}
+TEST(Limits, ManyTilesPastTwoToTheTwentyFourDouble) {
+    pool_many_tiles_past_two_to_the_twenty_four<double>();
 }
 
 }  // namespace

@@ -57,6 +57,55 @@ TEST(StandinHost, KindsOfArray) {
     EXPECT_EQ(mxGetData(huge), nullptr);
     EXPECT_EQ(mxGetData(empty), nullptr);  // hosts may give null for empty arrays
     for (mxArray* a : {complex, sparse, huge, empty}) standin_destroy(a);
+
+    mxArray* logical_sparse = standin_create_sparse(65536, 65536, 3, mxLOGICAL_CLASS);
+    mxArray* complex_sparse = standin_create_sparse(4, 4, 2, mxDOUBLE_CLASS, true);
+    EXPECT_TRUE(mxIsSparse(logical_sparse) && mxGetClassID(logical_sparse) == mxLOGICAL_CLASS);
+    EXPECT_TRUE(mxIsSparse(complex_sparse) && mxIsComplex(complex_sparse));
+    standin_destroy(logical_sparse);
+    standin_destroy(complex_sparse);
+}
+
+// A 5-D array far too large to hold, of which only the first elements exist.
+TEST(StandinHost, PartlyStoredArrays) {
+    mxArray* partial = standin_create_partial(mxDOUBLE_CLASS, {2, 2, 1, 1, 2147483647}, 4);
+    EXPECT_EQ(standin_element_count(partial), size_t{4} * 2147483647);
+    EXPECT_EQ(standin_stored_bytes(partial), 4 * sizeof(double));
+    ASSERT_NE(mxGetData(partial), nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(static_cast<const double*>(mxGetData(partial))[i], 0.0);
+    standin_destroy(partial);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STANDIN_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STANDIN_UNDER_ASAN 1
+#endif
+#endif
+
+// Without AddressSanitizer, which reports such a write itself, the guard
+// regions are the only witness of a write just past an output.
+TEST(StandinHost, WritesJustOutsideAnArrayAreCounted) {
+#ifdef STANDIN_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer reports the write itself";
+#else
+    const mwSize dims[1] = {3};
+    for (int offset : {-1, 3}) {
+        const int before = standin_writes_outside_arrays();
+        mxArray* a = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+        double* data = static_cast<double*>(mxGetData(a));
+        volatile double* stray = data + offset;  // the stray write the guards must see
+        *stray = 1.0;
+        standin_destroy(a);
+        EXPECT_EQ(standin_writes_outside_arrays(), before + 1) << offset;
+    }
+    mxArray* clean = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+    const int before = standin_writes_outside_arrays();
+    static_cast<double*>(mxGetData(clean))[2] = 1.0;
+    standin_destroy(clean);
+    EXPECT_EQ(standin_writes_outside_arrays(), before);
+#endif
 }
 
 // A plug-in that creates an output and then fails: the host frees what it

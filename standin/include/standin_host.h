@@ -18,19 +18,32 @@ extern "C" void standin_set_fill(standin_fill fill);
 // only). Trailing singleton sizes past the second are dropped.
 mxArray* standin_create(mxClassID class_id, const std::vector<mwSize>& dims,
                         bool is_complex = false);
-// A sparse double array whose data holds only nzmax elements, as a host's does.
-mxArray* standin_create_sparse(mwSize rows, mwSize cols, mwSize nzmax);
-// An array with sizes but no storage (mxGetData gives null), for calls
-// that must be refused before any element is read.
+// A sparse array (double or logical, as hosts have them) whose data holds
+// only nzmax elements, as a host's does.
+mxArray* standin_create_sparse(mwSize rows, mwSize cols, mwSize nzmax,
+                               mxClassID class_id = mxDOUBLE_CLASS, bool is_complex = false);
+// An array with sizes but storage for its first stored_elements only
+// (none: mxGetData gives null): a host array too large to hold here, for
+// calls that may read no further. Reading past them is out of bounds.
+mxArray* standin_create_partial(mxClassID class_id, const std::vector<mwSize>& dims,
+                                size_t stored_elements, bool is_complex = false);
+// An array with sizes but no storage, for calls that must be refused
+// before any element is read.
 mxArray* standin_describe(mxClassID class_id, const std::vector<mwSize>& dims,
                           bool is_complex = false);
+// Freeing an array checks that nothing wrote just outside its storage.
 void standin_destroy(mxArray* a);
 
 size_t standin_element_count(const mxArray* a);
+// The bytes mxGetData gives access to: fewer than the elements take for
+// sparse and partly stored arrays.
+size_t standin_stored_bytes(const mxArray* a);
 std::vector<mwSize> standin_dims(const mxArray* a);
 // Arrays alive now, and arrays created by plug-ins since the host started.
 int standin_live_arrays();
 int standin_arrays_created();
+// Arrays freed so far whose guard regions had been written to.
+int standin_writes_outside_arrays();
 
 // What mexErrMsgTxt throws; only the code that called mexFunction catches it.
 class standin_error {

@@ -39,7 +39,7 @@ grep -E "^INFO: Loaded|INITED|DONE|^stat::" "$fuzz_dir/log"
 echo "== Stand-in suite under valgrind memcheck"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
-for test in standin_host_test kernel_test plugin_test; do
+for test in standin_host_test kernel_test plugin_test trace_test; do
   echo "-- $test"
   valgrind -q --error-exitcode=99 --leak-check=full \
     --show-leak-kinds=definite,indirect,possible \

@@ -5,20 +5,6 @@
 ## "Input data must have at least 2-dimensions ..." cannot be reached from
 ## Octave, whose arrays always report at least two dimensions.
 
-%!function message = error_of (command, args, nout)
-%!  message = "";
-%!  outputs = cell (1, nout);
-%!  try
-%!    if (nout == 0)
-%!      command (args{:});
-%!    else
-%!      [outputs{:}] = command (args{:});
-%!    endif
-%!  catch err
-%!    message = err.message;
-%!  end_try_catch
-%!endfunction
-
 %!test
 %! input_count = "Must have 2 input arguments: x, pooling_shape";
 %! output_count = "Must have 2 output arguments ([max_value, idxs])";
@@ -72,7 +58,7 @@
 %! for command = {"Krestal", "Lumbrin"}
 %!   for k = 1:rows (cases)
 %!     [args, nout, text] = cases{k, :};
-%!     message = error_of (str2func (command{1}), args, nout);
+%!     message = call_with (str2func (command{1}), args, nout);
 %!     assert (strcmp (message, [command{1} ": " text]),
 %!             "%s case %d: got \"%s\", expected \"%s\"", command{1}, k, message, text);
 %!   endfor

@@ -4,23 +4,8 @@
 ## inputs as they were; and Octave must carry on. A crash ends the process
 ## and fails the run. Every call prints one line: command, case, outcome.
 ##
-## Empty inputs whose trailing sizes leave billions of empty tiles, each
-## still walked, are in empty_walk_test.m.
-
-## The outcome of one call: its error message, or "" and its outputs.
-%!function [message, outputs] = call_with (command, args, nout)
-%!  message = "";
-%!  outputs = cell (1, nout);
-%!  try
-%!    if (nout == 0)
-%!      command (args{:});
-%!    else
-%!      [outputs{:}] = command (args{:});
-%!    endif
-%!  catch err
-%!    message = err.message;
-%!  end_try_catch
-%!endfunction
+## Empty inputs whose trailing sizes run into the billions are in
+## empty_walk_test.m.
 
 ## A copy of everything the plug-in can read in an argument, so that a
 ## write into it shows.

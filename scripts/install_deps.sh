@@ -3,7 +3,7 @@
 # and this machine lacks. Installs nothing when all of it is there.
 set -euo pipefail
 
-packages=(cmake make g++ binutils libgtest-dev)
+packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,18 +24,17 @@ struct shape {
     int32_t rows, cols, nchannels, nsamples;
     int32_t prows, pcols;
     double target;  // the ratio to the floor each command should stay within; 0: none
-    const char* what;
 };
 
 // Shapes from real image stacks and networks.
 const shape shapes[] = {
-    {"A", 24, 24, 20, 100, 2, 2, 2, "a layer of a small network"},
-    {"B", 224, 224, 3, 8, 2, 2, 2, "a batch of camera images"},
-    {"C", 512, 512, 1, 1, 3, 3, 5, "one image, cut-off edge, in cache"},
-    {"D", 1000, 1000, 1, 1, 4, 4, 2, "one large image"},
-    {"E", 8, 8, 64, 256, 2, 2, 2, "many small tiles"},
-    {"F", 6, 5, 3, 2, 2, 2, 0, "a tiny call: per-call cost"},
-    {"G", 224, 224, 64, 8, 2, 2, 2, "a stack beyond the last-level cache"},
+    {"A", 24, 24, 20, 100, 2, 2, 2},   // a layer of a small network
+    {"B", 224, 224, 3, 8, 2, 2, 2},    // a batch of camera images
+    {"C", 512, 512, 1, 1, 3, 3, 5},    // one image, cut off at its edges, in cache
+    {"D", 1000, 1000, 1, 1, 4, 4, 2},  // one large image
+    {"E", 8, 8, 64, 256, 2, 2, 2},     // many small tiles
+    {"F", 6, 5, 3, 2, 2, 2, 0},        // a tiny call: the per-call cost
+    {"G", 224, 224, 64, 8, 2, 2, 2},   // a stack well beyond the last-level cache
 };
 constexpr int shape_count = sizeof shapes / sizeof shapes[0];
 

@@ -13,59 +13,155 @@ struct window_state {
     int32_t idx;  // chosen in-tile position; -1 while none is chosen
 };
 
-// Windows are taken column of windows by column of windows, so the outputs
-// fill the tile's out_rows x out_cols grid in column-major order. Inside a
-// window, elements are visited in the column-major order of x itself.
+// The three steps a kernel plugs into the walk.
+template <typename T>
+using start_step = void (*)(window_state<T>&);
+template <typename T>
+using visit_step = void (*)(window_state<T>&, T value, int32_t position);
+template <typename T>
+using value_step = T (*)(const window_state<T>&, T window_area);
+
+// The tile's data, apart from its pointers, that every window needs.
+template <typename T>
+struct tile_walk {
+    int32_t rows;
+    T window_area;  // in the element type, as the host stores the pool sizes
+    int32_t ptr_offset;
+};
+
+// The pointers of a walk are marked __restrict: the outputs are arrays of
+// their own, never part of x, and saying so spares the compiler a runtime
+// overlap check in every window column.
+
+// One window, height x width after any cut-off at the tile's edges: its
+// elements in the column-major order of x, then its index and its value
+// at output i. Where the caller passes constant sizes, the loops unroll.
+template <typename T, start_step<T> start_window, visit_step<T> visit,
+          value_step<T> window_value>
+inline void pool_window(const T* __restrict tile, T* __restrict values_out,
+                        T* __restrict idxs_out, const tile_walk<T>& walk, int32_t r, int32_t c,
+                        int32_t height, int32_t width, int32_t i) {
+    if (trace_on) trace_line("r = %i, c = %i \n", r, c);
+    window_state<T> state;
+    start_window(state);
+    for (int32_t cc = c; cc < c + width; ++cc) {
+        const int32_t column_start = walk.rows * cc;
+        for (int32_t rr = r; rr < r + height; ++rr) {
+            const int32_t p = column_start + rr;
+            if (trace_on) {
+                trace_line("m = %f, data = %f \n", static_cast<double>(state.m),
+                           static_cast<double>(tile[p]));
+                trace_line("rr = %i, cc = %i \n --> idx = %i \n", rr, cc, state.idx);
+            }
+            visit(state, tile[p], p);
+        }
+    }
+    // A traced window with nothing chosen is still finished as usual, so a
+    // trace build gives the same outputs.
+    if (trace_on) {
+        if (state.idx == -1) {
+            trace_line("%s", trace_no_choice_line);
+        } else {
+            trace_line("count = %i\n", i);  // windows finished so far in this tile
+        }
+    }
+    // ptr_offset + idx + 1 is at most the element count of x, which the
+    // front end holds to int32.
+    idxs_out[i] = static_cast<T>(walk.ptr_offset + state.idx + 1);
+    values_out[i] = window_value(state, walk.window_area);
+}
+
+// One column of windows, starting at tile column c, width columns wide;
+// its first output goes to i, and the next free output is returned. With
+// a fixed window height, every window not cut off at the bottom edge gets
+// constant sizes, and the compiler can then take several such windows at
+// once, each with the same steps in the same order. The cut-off window,
+// and every window of the general walk, is bounded by window_end.
+template <typename T, start_step<T> start_window, visit_step<T> visit,
+          value_step<T> window_value, int32_t fixed_height>
+inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values_out,
+                                  T* __restrict idxs_out, const tile_walk<T>& walk,
+                                  int32_t prows, int32_t c, int32_t width, int32_t i) {
+    int32_t r = 0;
+    if constexpr (fixed_height != 0) {
+        const int32_t full_end = walk.rows - walk.rows % fixed_height;
+        for (; r < full_end; r += fixed_height) {
+            pool_window<T, start_window, visit, window_value>(tile, values_out, idxs_out, walk, r,
+                                                              c, fixed_height, width, i);
+            ++i;
+        }
+    }
+    while (r < walk.rows) {
+        const int32_t r_end = window_end(r, prows, walk.rows);
+        pool_window<T, start_window, visit, window_value>(tile, values_out, idxs_out, walk, r, c,
+                                                          r_end - r, width, i);
+        ++i;
+        r = r_end;
+    }
+    return i;
+}
+
+// The walk over one tile, for windows of fixed_height x fixed_width when
+// these are nonzero (the run-time sizes are then the same), else of the
+// run-time prows x pcols. Windows are taken column of windows by column of
+// windows, so the outputs fill the tile's out_rows x out_cols grid in
+// column-major order.
+template <typename T, start_step<T> start_window, visit_step<T> visit,
+          value_step<T> window_value, int32_t fixed_height, int32_t fixed_width>
+void walk_tile(const T* __restrict tile, T* __restrict values_out, T* __restrict idxs_out,
+               tile_walk<T> walk, int32_t cols, int32_t prows, int32_t pcols) {
+    // The same value as pool[0] * pool[1], but a constant the compiler can
+    // divide by (a power of two becomes an exact multiplication).
+    if constexpr (fixed_height != 0 && fixed_width != 0) {
+        walk.window_area = static_cast<T>(fixed_height * fixed_width);
+    }
+    int32_t i = 0;
+    int32_t c = 0;
+    if constexpr (fixed_width != 0) {
+        const int32_t full_columns = cols / fixed_width;
+        for (int32_t wc = 0; wc < full_columns; ++wc) {
+            i = walk_window_column<T, start_window, visit, window_value, fixed_height>(
+                tile, values_out, idxs_out, walk, prows, wc * fixed_width, fixed_width, i);
+        }
+        c = full_columns * fixed_width;
+    }
+    while (c < cols) {
+        const int32_t c_end = window_end(c, pcols, cols);
+        i = walk_window_column<T, start_window, visit, window_value, fixed_height>(
+            tile, values_out, idxs_out, walk, prows, c, c_end - c, i);
+        c = c_end;
+    }
+}
+
 // A kernel supplies how a window starts, what a visit does, and what a
 // finished window yields; the window area is passed to the last step in
-// the element type, as the host stores the pool sizes.
-template <typename T, void (*start_window)(window_state<T>&),
-          void (*visit)(window_state<T>&, T value, int32_t position),
-          T (*window_value)(const window_state<T>&, T window_area)>
+// the element type, as the host stores the pool sizes. The common small
+// windows get walks with constant sizes, picked here per tile; they give
+// the same results as the general walk, bit for bit.
+template <typename T, start_step<T> start_window, visit_step<T> visit,
+          value_step<T> window_value>
 void walk_windows(const T* tile, const int32_t* data_dims, const T* pool, T* values_out,
                   T* idxs_out, int32_t ptr_offset) {
     const int32_t rows = data_dims[0];
     const int32_t cols = data_dims[1];
     const int32_t prows = static_cast<int32_t>(pool[0]);
     const int32_t pcols = static_cast<int32_t>(pool[1]);
-    const T window_area = pool[0] * pool[1];
-
-    int32_t i = 0;
-    for (int32_t c = 0; c < cols;) {
-        const int32_t c_end = window_end(c, pcols, cols);
-        for (int32_t r = 0; r < rows;) {
-            const int32_t r_end = window_end(r, prows, rows);
-            if (trace_on) trace_line("r = %i, c = %i \n", r, c);
-            window_state<T> state;
-            start_window(state);
-            for (int32_t cc = c; cc < c_end; ++cc) {
-                const int32_t column_start = rows * cc;
-                for (int32_t rr = r; rr < r_end; ++rr) {
-                    const int32_t p = column_start + rr;
-                    if (trace_on) {
-                        trace_line("m = %f, data = %f \n", static_cast<double>(state.m),
-                                   static_cast<double>(tile[p]));
-                        trace_line("rr = %i, cc = %i \n --> idx = %i \n", rr, cc, state.idx);
-                    }
-                    visit(state, tile[p], p);
-                }
-            }
-            // A traced window with nothing chosen is still finished as
-            // usual, so a trace build gives the same outputs.
-            if (trace_on) {
-                if (state.idx == -1) {
-                    trace_line("%s", trace_no_choice_line);
-                } else {
-                    trace_line("count = %i\n", i);  // windows finished so far
-                }
-            }
-            // ptr_offset + idx + 1 is at most the element count of x,
-            // which the front end holds to int32.
-            idxs_out[i] = static_cast<T>(ptr_offset + state.idx + 1);
-            values_out[i] = window_value(state, window_area);
-            ++i;
-            r = r_end;
+    const tile_walk<T> walk = {rows, pool[0] * pool[1], ptr_offset};
+    if (prows == pcols) {
+        switch (prows) {
+            case 2:
+                return walk_tile<T, start_window, visit, window_value, 2, 2>(
+                    tile, values_out, idxs_out, walk, cols, prows, pcols);
+            case 3:
+                return walk_tile<T, start_window, visit, window_value, 3, 3>(
+                    tile, values_out, idxs_out, walk, cols, prows, pcols);
+            case 4:
+                return walk_tile<T, start_window, visit, window_value, 4, 4>(
+                    tile, values_out, idxs_out, walk, cols, prows, pcols);
+            default:
+                break;
         }
-        c = c_end;
     }
+    walk_tile<T, start_window, visit, window_value, 0, 0>(tile, values_out, idxs_out, walk, cols,
+                                                          prows, pcols);
 }

@@ -16,13 +16,13 @@ inline void start_max_window(window_state<T>& state) {
 // A strict, ordered greater-than: the first maximal element in visiting
 // order wins ties (so -0 before +0 stays), a NaN is never chosen, and
 // neither is -Inf or the lowest finite value. A window with no choice
-// yields the lowest finite value with index ptr_offset.
+// yields the lowest finite value with index ptr_offset. Written as two
+// selects on one comparison, so it compiles without a branch.
 template <typename T>
 inline void visit_max_window(window_state<T>& state, T value, int32_t position) {
-    if (value > state.m) {
-        state.m = value;
-        state.idx = position;
-    }
+    const bool greater = value > state.m;
+    state.idx = greater ? position : state.idx;
+    state.m = greater ? value : state.m;
 }
 
 template <typename T>

@@ -6,7 +6,7 @@
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
 set -euo pipefail
 
-packages=(cmake make g++ binutils libgtest-dev
+packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev
           octave liboctave-dev)  # octave-cli and mkoctfile: the Octave builds and suite
 if [ "${1:-}" = reliability ]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind)

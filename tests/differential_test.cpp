@@ -1,0 +1,187 @@
+// The tuned walk against a deliberately plain one, kept here and nowhere
+// else: many random tiles, window sizes, offsets and values (NaN, both
+// infinities, both zeros, the extremes, subnormals, ties), compared bit
+// for bit. Host-free, like kernel_test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "max_pool_tile.h"
+#include "mean_pool_tile.h"
+
+namespace {
+
+enum class pooling { max, mean };
+
+// The walk and both kernels written out literally from their definition:
+// one loop nest, bounds in int64, no fixed sizes, no selects.
+template <typename T>
+void plain_pool_tile(pooling kind, const T* tile, int32_t rows, int32_t cols, const T* pool,
+                     T* values_out, T* idxs_out, int32_t ptr_offset) {
+    const int64_t prows = static_cast<int64_t>(pool[0]);
+    const int64_t pcols = static_cast<int64_t>(pool[1]);
+    int64_t i = 0;
+    for (int64_t c = 0; c < cols; c += pcols) {
+        for (int64_t r = 0; r < rows; r += prows) {
+            T m = kind == pooling::max ? std::numeric_limits<T>::lowest() : T(0);
+            int64_t idx = -1;
+            for (int64_t cc = c; cc < c + pcols && cc < cols; ++cc) {
+                for (int64_t rr = r; rr < r + prows && rr < rows; ++rr) {
+                    const int64_t p = rr + rows * cc;
+                    if (kind == pooling::max) {
+                        if (tile[p] > m) {
+                            m = tile[p];
+                            idx = p;
+                        }
+                    } else {
+                        m = m + tile[p];
+                        idx = p;
+                    }
+                }
+            }
+            idxs_out[i] = static_cast<T>(ptr_offset + idx + 1);
+            values_out[i] = kind == pooling::max ? m : m / (pool[0] * pool[1]);
+            ++i;
+        }
+    }
+}
+
+template <typename T>
+bool same_bits(T a, T b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// A NaN with a random payload and sign: whichever NaN a sum ends in is the
+// processor's choice, but which elements are NaN must never change a max.
+template <typename T>
+T random_nan(std::mt19937_64& rng) {
+    using bits_type = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+    const T quiet = std::numeric_limits<T>::quiet_NaN();
+    bits_type bits;
+    std::memcpy(&bits, &quiet, sizeof bits);
+    bits |= static_cast<bits_type>(rng()) & ((bits_type(1) << (std::numeric_limits<T>::digits - 2)) - 1);
+    if (rng() & 1) bits |= bits_type(1) << (sizeof(T) * 8 - 1);
+    T value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Values drawn so that ties, signed zeros and every special value are
+// common, with a few plain random numbers between them.
+template <typename T>
+T random_value(std::mt19937_64& rng, int special_percent) {
+    using limits = std::numeric_limits<T>;
+    if (static_cast<int>(rng() % 100) >= special_percent) {
+        if (rng() & 1) return static_cast<T>(static_cast<int>(rng() % 7) - 3);  // ties
+        return std::uniform_real_distribution<T>(T(-1000), T(1000))(rng);
+    }
+    switch (rng() % 10) {
+        case 0: return random_nan<T>(rng);
+        case 1: return limits::infinity();
+        case 2: return -limits::infinity();
+        case 3: return T(0);
+        case 4: return -T(0);
+        case 5: return limits::lowest();
+        case 6: return limits::max();
+        case 7: return limits::denorm_min();
+        case 8: return -limits::denorm_min();
+        default: return limits::min();
+    }
+}
+
+// Window sizes: the fixed small ones most often, square or not, then any
+// other small size, and now and then one past the tile or the largest
+// accepted.
+template <typename T>
+T random_pool_size(std::mt19937_64& rng, int32_t size) {
+    // The largest whole number up to 2147483647 that T holds exactly.
+    const T largest = sizeof(T) == 4 ? T(2147483520.0f) : T(2147483647.0);
+    switch (rng() % 8) {
+        case 0: return largest;
+        case 1: return static_cast<T>(size + 1 + static_cast<int32_t>(rng() % 3));
+        case 2:
+        case 3: return static_cast<T>(1 + rng() % 9);
+        default: return static_cast<T>(2 + rng() % 3);
+    }
+}
+
+struct tile_case {
+    int32_t rows, cols, ptr_offset;
+};
+
+template <typename T>
+std::string describe(const tile_case& c, const T* pool) {
+    std::ostringstream text;
+    text << c.rows << "x" << c.cols << " tile, pool " << pool[0] << "x" << pool[1]
+         << ", ptr_offset " << c.ptr_offset;
+    return text.str();
+}
+
+template <typename T>
+void compare_with_plain_walk(pooling kind, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    const int trials = 3000;
+    for (int trial = 0; trial < trials; ++trial) {
+        tile_case c;
+        const bool tall = rng() % 8 == 0;  // long columns: several blocks of windows at once
+        c.rows = static_cast<int32_t>(rng() % (tall ? 200 : 20));
+        c.cols = static_cast<int32_t>(rng() % (tall ? 12 : 20));
+        const int64_t tile_size = int64_t{c.rows} * c.cols;
+        // Offsets near the int32 limit make single-precision indices round.
+        c.ptr_offset = rng() % 4 == 0
+                           ? static_cast<int32_t>(2147483647 - tile_size - static_cast<int64_t>(rng() % 1000))
+                           : static_cast<int32_t>(rng() % 1000);
+        T pool[2];
+        pool[0] = random_pool_size<T>(rng, c.rows);
+        pool[1] = rng() % 2 == 0 ? pool[0] : random_pool_size<T>(rng, c.cols);
+        const int special_percent = static_cast<int>(rng() % 60);
+        std::vector<T> tile(static_cast<size_t>(tile_size));
+        for (T& v : tile) v = random_value<T>(rng, special_percent);
+
+        const int64_t prows = static_cast<int64_t>(pool[0]), pcols = static_cast<int64_t>(pool[1]);
+        const size_t n = static_cast<size_t>(((c.rows + prows - 1) / prows) * ((c.cols + pcols - 1) / pcols));
+        // One poisoned slot past the end catches a write too many.
+        std::vector<T> values(n + 1), idxs(n + 1), plain_values(n), plain_idxs(n);
+        std::memset(values.data(), 0xFF, values.size() * sizeof(T));
+        std::memset(idxs.data(), 0xFF, idxs.size() * sizeof(T));
+
+        const int32_t data_dims[4] = {c.rows, c.cols, 1, 1};
+        if (kind == pooling::max) {
+            max_pool_tile<T>(tile.data(), data_dims, pool, values.data(), idxs.data(), c.ptr_offset);
+        } else {
+            mean_pool_tile<T>(tile.data(), data_dims, pool, values.data(), idxs.data(), c.ptr_offset);
+        }
+        plain_pool_tile<T>(kind, tile.data(), c.rows, c.cols, pool, plain_values.data(),
+                           plain_idxs.data(), c.ptr_offset);
+
+        ASSERT_TRUE(std::isnan(values[n]) && std::isnan(idxs[n]))
+            << "written past the last window: " << describe(c, pool);
+        for (size_t i = 0; i < n; ++i) {
+            // A mean ending in NaN may carry any NaN; every other value,
+            // and every index, must match bit for bit.
+            const bool value_ok =
+                kind == pooling::mean && std::isnan(plain_values[i])
+                    ? std::isnan(values[i])
+                    : same_bits(values[i], plain_values[i]);
+            ASSERT_TRUE(value_ok) << describe(c, pool) << ": window " << i << " value "
+                                  << values[i] << ", plain walk " << plain_values[i];
+            ASSERT_TRUE(same_bits(idxs[i], plain_idxs[i]))
+                << describe(c, pool) << ": window " << i << " index " << idxs[i]
+                << ", plain walk " << plain_idxs[i];
+        }
+    }
+}
+
+TEST(Differential, MaxSingle) { compare_with_plain_walk<float>(pooling::max, 101); }
+TEST(Differential, MaxDouble) { compare_with_plain_walk<double>(pooling::max, 102); }
+TEST(Differential, MeanSingle) { compare_with_plain_walk<float>(pooling::mean, 103); }
+TEST(Differential, MeanDouble) { compare_with_plain_walk<double>(pooling::mean, 104); }
+
+}  // namespace

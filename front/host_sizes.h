@@ -21,9 +21,8 @@ bool fits_int32(Size size) {
 // counting as 1. False when any of them, or any product of them in that
 // order (rows * cols, then * nchannels, then * nsamples), passes the int32
 // limit: so an empty 65536 x 65536 x 0 is refused too.
-inline bool read_data_dims(const mxArray* x, int32_t data_dims[4]) {
-    const mwSize ndims = mxGetNumberOfDimensions(x);
-    const mwSize* dims = mxGetDimensions(x);
+// ndims and dims are those of x, read once by the caller.
+inline bool read_data_dims(mwSize ndims, const mwSize* dims, int32_t data_dims[4]) {
     int64_t product = 1;
     for (int d = 0; d < 4; ++d) {
         const mwSize size = static_cast<mwSize>(d) < ndims ? dims[d] : 1;
@@ -37,9 +36,7 @@ inline bool read_data_dims(const mxArray* x, int32_t data_dims[4]) {
 
 // A zero size after the fourth leaves x without elements, although its
 // first four sizes describe some.
-inline bool has_zero_size_beyond_fourth(const mxArray* x) {
-    const mwSize ndims = mxGetNumberOfDimensions(x);
-    const mwSize* dims = mxGetDimensions(x);
+inline bool has_zero_size_beyond_fourth(mwSize ndims, const mwSize* dims) {
     for (mwSize d = 4; d < ndims; ++d) {
         if (dims[d] == 0) return true;
     }

@@ -33,8 +33,9 @@ bool pool_sizes_are_whole(const mxArray* pooling_shape, mxClassID class_id) {
 }
 
 // mexErrMsgTxt does not return: each failed check ends the call there,
-// before any output exists.
-void check_call(int nlhs, int nrhs, const mxArray* prhs[], int32_t data_dims[4]) {
+// before any output exists. Each host fact is asked for once; the class
+// of x is returned for the dispatch.
+mxClassID check_call(int nlhs, int nrhs, const mxArray* prhs[], int32_t data_dims[4]) {
     if (nrhs != 2) mexErrMsgTxt(messages::input_count);
     if (nlhs != 2) mexErrMsgTxt(messages::output_count);
     const mxArray* x = prhs[0];
@@ -42,14 +43,17 @@ void check_call(int nlhs, int nrhs, const mxArray* prhs[], int32_t data_dims[4])
     if (!is_real_single_or_double(x)) mexErrMsgTxt(messages::data_type);
     if (!is_real_single_or_double(pooling_shape)) mexErrMsgTxt(messages::pooling_type);
     if (mxIsSparse(x) || mxIsSparse(pooling_shape)) mexErrMsgTxt(messages::not_full);
-    if (mxGetNumberOfDimensions(x) < 2) mexErrMsgTxt(messages::data_dimensions);
+    const mwSize ndims = mxGetNumberOfDimensions(x);
+    if (ndims < 2) mexErrMsgTxt(messages::data_dimensions);
     if (mxGetNumberOfDimensions(pooling_shape) != 2) mexErrMsgTxt(messages::pooling_dimensions);
     const mxClassID class_id = mxGetClassID(x);
     if (class_id != mxGetClassID(pooling_shape)) mexErrMsgTxt(messages::same_type);
     if (holds_fewer_than_two(pooling_shape)) mexErrMsgTxt(messages::pooling_count);
     if (!pool_sizes_are_whole(pooling_shape, class_id)) mexErrMsgTxt(messages::pooling_values);
-    if (!read_data_dims(x, data_dims)) mexErrMsgTxt(messages::data_too_large);
-    if (has_zero_size_beyond_fourth(x)) mexErrMsgTxt(messages::data_empty_beyond_four);
+    const mwSize* dims = mxGetDimensions(x);
+    if (!read_data_dims(ndims, dims, data_dims)) mexErrMsgTxt(messages::data_too_large);
+    if (has_zero_size_beyond_fourth(ndims, dims)) mexErrMsgTxt(messages::data_empty_beyond_four);
+    return class_id;
 }
 
 // Tiles are taken in the storage order of x, sample by sample and channel
@@ -115,8 +119,7 @@ void pool_array(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
 void pooling_entry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
                    tile_kernel<float> single_kernel, tile_kernel<double> double_kernel) {
     int32_t data_dims[4];
-    check_call(nlhs, nrhs, prhs, data_dims);
-    const mxClassID class_id = mxGetClassID(prhs[0]);
+    const mxClassID class_id = check_call(nlhs, nrhs, prhs, data_dims);
     if (class_id == mxSINGLE_CLASS) {
         if (trace_on) trace_line("Executing the single version\n");
         pool_array<float>(plhs, prhs[0], prhs[1], data_dims, class_id, single_kernel);

@@ -109,7 +109,11 @@ inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values
 template <typename T, start_step<T> start_window, visit_step<T> visit,
           value_step<T> window_value, int32_t fixed_height, int32_t fixed_width>
 void walk_tile(const T* __restrict tile, T* __restrict values_out, T* __restrict idxs_out,
-               tile_walk<T> walk, int32_t cols, int32_t prows, int32_t pcols) {
+               const tile_walk<T>& tile_data, int32_t cols, int32_t prows, int32_t pcols) {
+    // Taken by reference: passed by value, its fields travel packed in one
+    // register, built from separate stores, and the reload of that register
+    // stalls on every tile.
+    tile_walk<T> walk = tile_data;
     // The same value as pool[0] * pool[1], but a constant the compiler can
     // divide by (a power of two becomes an exact multiplication).
     if constexpr (fixed_height != 0 && fixed_width != 0) {

@@ -60,21 +60,9 @@
 %! x(100) = -realmax ();
 %! x([121 122]) = [-0 0];
 %! x(1:2, 1:2, 2, 1) = NaN;               # a window with no choice
-%! for cls = {"single", "double"}
-%!   xc = cast (x, cls{1});
-%!   if (strcmp (cls{1}, "single"))
-%!     xc(100) = -realmax ("single");
-%!   endif
-%!   for prows = 1:6
-%!     for pcols = 1:8
-%!       [v, ix] = krestal (xc, [prows pcols]);
-%!       [ev, eix] = max_pool_oracle (xc, cast ([prows pcols], cls{1}));
-%!       what = sprintf ("%s, window %d x %d", cls{1}, prows, pcols);
-%!       assert_same_bits (v, ev, [what " values"]);
-%!       assert_same_bits (ix, eix, [what " idxs"]);
-%!     endfor
-%!   endfor
-%! endfor
+%! xs = single (x);
+%! xs(100) = -realmax ("single");
+%! assert_matches_oracle (@Krestal, @max_pool_oracle, {xs, x}, 6, 8);
 
 ## x(idxs) is max_value(:); each element is chosen by at most one window.
 %!test

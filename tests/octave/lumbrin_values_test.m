@@ -60,15 +60,4 @@
 %! x([20 150]) = Inf;
 %! x(151) = -Inf;
 %! x([60 61]) = [-0 0];
-%! for cls = {"single", "double"}
-%!   xc = cast (x, cls{1});
-%!   for prows = 1:6
-%!     for pcols = 1:8
-%!       [v, ix] = lumbrin (xc, [prows pcols]);
-%!       [ev, eix] = mean_pool_oracle (xc, cast ([prows pcols], cls{1}));
-%!       what = sprintf ("%s, window %d x %d", cls{1}, prows, pcols);
-%!       assert_same_bits (v, ev, [what " values"]);
-%!       assert_same_bits (ix, eix, [what " idxs"]);
-%!     endfor
-%!   endfor
-%! endfor
+%! assert_matches_oracle (@Lumbrin, @mean_pool_oracle, {single(x), x}, 6, 8);

@@ -101,6 +101,12 @@ void pool_array(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
     // still have far more than 2^31 empty tiles to walk.
     if (n_pooled == 0) return;
 
+    // One call walks every tile; a traced build walks them one by one, so
+    // each tile's lines are followed by the driver's own.
+    if (!trace_on) {
+        kernel(xdata, data_dims, pool, vdata, idata, 0, nchannels * nsamples);
+        return;
+    }
     const int32_t tile_size = rows * cols;
     const int32_t pooled_tile_size = out_rows * out_cols;
     for (int32_t s = 0; s < nsamples; ++s) {
@@ -108,8 +114,8 @@ void pool_array(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
             const int32_t ptr_offset = s * (nchannels * tile_size) + z * tile_size;
             const int32_t tile_start = s * (nchannels * pooled_tile_size) + z * pooled_tile_size;
             kernel(xdata + ptr_offset, data_dims, pool, vdata + tile_start, idata + tile_start,
-                   ptr_offset);
-            if (trace_on) trace_line("tile_start: %i, ptr_offset: %i\n", tile_start, ptr_offset);
+                   ptr_offset, 1);
+            trace_line("tile_start: %i, ptr_offset: %i\n", tile_start, ptr_offset);
         }
     }
 }

@@ -42,32 +42,39 @@ inline void pool_window(const T* __restrict tile, T* __restrict values_out,
                         T* __restrict idxs_out, const tile_walk<T>& walk, int32_t r, int32_t c,
                         int32_t height, int32_t width, int32_t i) {
     if (trace_on) trace_line("r = %i, c = %i \n", r, c);
+    // Positions are visited relative to the window's first element, which
+    // keeps them loop-invariant for constant window sizes; the window's
+    // start is added once, when the window is finished.
+    const int32_t window_start = walk.rows * c + r;
+    const T* __restrict window = tile + window_start;
     window_state<T> state;
     start_window(state);
-    for (int32_t cc = c; cc < c + width; ++cc) {
+    state.idx -= window_start;  // -1, "none chosen", in window coordinates
+    for (int32_t cc = 0; cc < width; ++cc) {
         const int32_t column_start = walk.rows * cc;
-        for (int32_t rr = r; rr < r + height; ++rr) {
+        for (int32_t rr = 0; rr < height; ++rr) {
             const int32_t p = column_start + rr;
             if (trace_on) {
                 trace_line("m = %f, data = %f \n", static_cast<double>(state.m),
-                           static_cast<double>(tile[p]));
-                trace_line("rr = %i, cc = %i \n --> idx = %i \n", rr, cc, state.idx);
+                           static_cast<double>(window[p]));
+                trace_line("rr = %i, cc = %i \n --> idx = %i \n", r + rr, c + cc,
+                           window_start + state.idx);
             }
-            visit(state, tile[p], p);
+            visit(state, window[p], p);
         }
     }
     // A traced window with nothing chosen is still finished as usual, so a
     // trace build gives the same outputs.
     if (trace_on) {
-        if (state.idx == -1) {
+        if (window_start + state.idx == -1) {
             trace_line("%s", trace_no_choice_line);
         } else {
             trace_line("count = %i\n", i);  // windows finished so far in this tile
         }
     }
-    // ptr_offset + idx + 1 is at most the element count of x, which the
-    // front end holds to int32.
-    idxs_out[i] = static_cast<T>(walk.ptr_offset + state.idx + 1);
+    // ptr_offset + window_start + idx + 1 is at most the element count of
+    // x, which the front end holds to int32.
+    idxs_out[i] = static_cast<T>(walk.ptr_offset + window_start + state.idx + 1);
     values_out[i] = window_value(state, walk.window_area);
 }
 
@@ -108,17 +115,9 @@ inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values
 // column-major order.
 template <typename T, start_step<T> start_window, visit_step<T> visit,
           value_step<T> window_value, int32_t fixed_height, int32_t fixed_width>
-void walk_tile(const T* __restrict tile, T* __restrict values_out, T* __restrict idxs_out,
-               const tile_walk<T>& tile_data, int32_t cols, int32_t prows, int32_t pcols) {
-    // Taken by reference: passed by value, its fields travel packed in one
-    // register, built from separate stores, and the reload of that register
-    // stalls on every tile.
-    tile_walk<T> walk = tile_data;
-    // The same value as pool[0] * pool[1], but a constant the compiler can
-    // divide by (a power of two becomes an exact multiplication).
-    if constexpr (fixed_height != 0 && fixed_width != 0) {
-        walk.window_area = static_cast<T>(fixed_height * fixed_width);
-    }
+inline void walk_tile(const T* __restrict tile, T* __restrict values_out,
+                      T* __restrict idxs_out, const tile_walk<T>& walk, int32_t cols,
+                      int32_t prows, int32_t pcols) {
     int32_t i = 0;
     int32_t c = 0;
     if constexpr (fixed_width != 0) {
@@ -137,6 +136,36 @@ void walk_tile(const T* __restrict tile, T* __restrict values_out, T* __restrict
     }
 }
 
+// The walk over tile_count consecutive tiles of x, each rows x cols, whose
+// pooled tiles follow each other in the outputs. Everything the tiles
+// share is set up once, before the first.
+template <typename T, start_step<T> start_window, visit_step<T> visit,
+          value_step<T> window_value, int32_t fixed_height, int32_t fixed_width>
+void walk_tiles(const T* __restrict tiles, T* __restrict values_out, T* __restrict idxs_out,
+                const tile_walk<T>& first_tile, int32_t cols, int32_t prows, int32_t pcols,
+                int32_t tile_count) {
+    // Taken by reference: passed by value, its fields travel packed in one
+    // register, built from separate stores, and the reload of that register
+    // stalls.
+    tile_walk<T> walk = first_tile;
+    // The same value as pool[0] * pool[1], but a constant the compiler can
+    // divide by (a power of two becomes an exact multiplication).
+    if constexpr (fixed_height != 0 && fixed_width != 0) {
+        walk.window_area = static_cast<T>(fixed_height * fixed_width);
+    }
+    const int32_t tile_size = walk.rows * cols;
+    const int32_t pooled_tile_size = pooled_count(walk.rows, prows) * pooled_count(cols, pcols);
+    for (int32_t t = 0; t < tile_count; ++t) {
+        walk_tile<T, start_window, visit, window_value, fixed_height, fixed_width>(
+            tiles, values_out, idxs_out, walk, cols, prows, pcols);
+        tiles += tile_size;
+        values_out += pooled_tile_size;
+        idxs_out += pooled_tile_size;
+        // At most the element count of x after the last tile.
+        walk.ptr_offset += tile_size;
+    }
+}
+
 // A kernel supplies how a window starts, what a visit does, and what a
 // finished window yields; the window area is passed to the last step in
 // the element type, as the host stores the pool sizes. The common small
@@ -144,8 +173,8 @@ void walk_tile(const T* __restrict tile, T* __restrict values_out, T* __restrict
 // the same results as the general walk, bit for bit.
 template <typename T, start_step<T> start_window, visit_step<T> visit,
           value_step<T> window_value>
-void walk_windows(const T* tile, const int32_t* data_dims, const T* pool, T* values_out,
-                  T* idxs_out, int32_t ptr_offset) {
+void walk_windows(const T* tiles, const int32_t* data_dims, const T* pool, T* values_out,
+                  T* idxs_out, int32_t ptr_offset, int32_t tile_count) {
     const int32_t rows = data_dims[0];
     const int32_t cols = data_dims[1];
     const int32_t prows = static_cast<int32_t>(pool[0]);
@@ -154,18 +183,18 @@ void walk_windows(const T* tile, const int32_t* data_dims, const T* pool, T* val
     if (prows == pcols) {
         switch (prows) {
             case 2:
-                return walk_tile<T, start_window, visit, window_value, 2, 2>(
-                    tile, values_out, idxs_out, walk, cols, prows, pcols);
+                return walk_tiles<T, start_window, visit, window_value, 2, 2>(
+                    tiles, values_out, idxs_out, walk, cols, prows, pcols, tile_count);
             case 3:
-                return walk_tile<T, start_window, visit, window_value, 3, 3>(
-                    tile, values_out, idxs_out, walk, cols, prows, pcols);
+                return walk_tiles<T, start_window, visit, window_value, 3, 3>(
+                    tiles, values_out, idxs_out, walk, cols, prows, pcols, tile_count);
             case 4:
-                return walk_tile<T, start_window, visit, window_value, 4, 4>(
-                    tile, values_out, idxs_out, walk, cols, prows, pcols);
+                return walk_tiles<T, start_window, visit, window_value, 4, 4>(
+                    tiles, values_out, idxs_out, walk, cols, prows, pcols, tile_count);
             default:
                 break;
         }
     }
-    walk_tile<T, start_window, visit, window_value, 0, 0>(tile, values_out, idxs_out, walk, cols,
-                                                          prows, pcols);
+    walk_tiles<T, start_window, visit, window_value, 0, 0>(tiles, values_out, idxs_out, walk,
+                                                           cols, prows, pcols, tile_count);
 }

@@ -31,8 +31,8 @@ inline T max_window_value(const window_state<T>& state, T /*window_area*/) {
 }
 
 template <typename T>
-void max_pool_tile(const T* tile, const int32_t* data_dims, const T* pool, T* values_out,
-                   T* idxs_out, int32_t ptr_offset) {
+void max_pool_tile(const T* tiles, const int32_t* data_dims, const T* pool, T* values_out,
+                   T* idxs_out, int32_t ptr_offset, int32_t tile_count) {
     walk_windows<T, start_max_window<T>, visit_max_window<T>, max_window_value<T>>(
-        tile, data_dims, pool, values_out, idxs_out, ptr_offset);
+        tiles, data_dims, pool, values_out, idxs_out, ptr_offset, tile_count);
 }

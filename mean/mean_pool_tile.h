@@ -27,8 +27,8 @@ inline T mean_window_value(const window_state<T>& state, T window_area) {
 }
 
 template <typename T>
-void mean_pool_tile(const T* tile, const int32_t* data_dims, const T* pool, T* values_out,
-                    T* idxs_out, int32_t ptr_offset) {
+void mean_pool_tile(const T* tiles, const int32_t* data_dims, const T* pool, T* values_out,
+                    T* idxs_out, int32_t ptr_offset, int32_t tile_count) {
     walk_windows<T, start_mean_window<T>, visit_mean_window<T>, mean_window_value<T>>(
-        tile, data_dims, pool, values_out, idxs_out, ptr_offset);
+        tiles, data_dims, pool, values_out, idxs_out, ptr_offset, tile_count);
 }

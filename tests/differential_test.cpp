@@ -1,7 +1,7 @@
 // The tuned walk against a deliberately plain one, kept here and nowhere
-// else: many random tiles, window sizes, offsets and values (NaN, both
-// infinities, both zeros, the extremes, subnormals, ties), compared bit
-// for bit. Host-free, like kernel_test.
+// else: many random runs of tiles, window sizes, offsets and values (NaN,
+// both infinities, both zeros, the extremes, subnormals, ties), compared
+// bit for bit. Host-free, like kernel_test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,13 +113,14 @@ T random_pool_size(std::mt19937_64& rng, int32_t size) {
 }
 
 struct tile_case {
-    int32_t rows, cols, ptr_offset;
+    int32_t rows, cols, tile_count, ptr_offset;
 };
 
 template <typename T>
 std::string describe(const tile_case& c, const T* pool) {
     std::ostringstream text;
-    text << c.rows << "x" << c.cols << " tile, pool " << pool[0] << "x" << pool[1]
+    text << c.tile_count << " tiles of " << c.rows << "x" << c.cols << ", pool " << pool[0]
+         << "x" << pool[1]
          << ", ptr_offset " << c.ptr_offset;
     return text.str();
 }
@@ -133,20 +134,26 @@ void compare_with_plain_walk(pooling kind, uint64_t seed) {
         const bool tall = rng() % 8 == 0;  // long columns: several blocks of windows at once
         c.rows = static_cast<int32_t>(rng() % (tall ? 200 : 20));
         c.cols = static_cast<int32_t>(rng() % (tall ? 12 : 20));
-        const int64_t tile_size = int64_t{c.rows} * c.cols;
+        // Several tiles in one call: each one's windows, and a window with
+        // no choice, must keep to its own tile.
+        c.tile_count = static_cast<int32_t>(1 + rng() % 3);
+        const int32_t tile_size = c.rows * c.cols;
+        const int32_t total_size = tile_size * c.tile_count;
         // Offsets near the int32 limit make single-precision indices round.
         c.ptr_offset = rng() % 4 == 0
-                           ? static_cast<int32_t>(2147483647 - tile_size - static_cast<int64_t>(rng() % 1000))
+                           ? static_cast<int32_t>(2147483647 - total_size - static_cast<int32_t>(rng() % 1000))
                            : static_cast<int32_t>(rng() % 1000);
         T pool[2];
         pool[0] = random_pool_size<T>(rng, c.rows);
         pool[1] = rng() % 2 == 0 ? pool[0] : random_pool_size<T>(rng, c.cols);
         const int special_percent = static_cast<int>(rng() % 60);
-        std::vector<T> tile(static_cast<size_t>(tile_size));
-        for (T& v : tile) v = random_value<T>(rng, special_percent);
+        std::vector<T> tiles(static_cast<size_t>(total_size));
+        for (T& v : tiles) v = random_value<T>(rng, special_percent);
 
         const int64_t prows = static_cast<int64_t>(pool[0]), pcols = static_cast<int64_t>(pool[1]);
-        const size_t n = static_cast<size_t>(((c.rows + prows - 1) / prows) * ((c.cols + pcols - 1) / pcols));
+        const size_t per_tile =
+            static_cast<size_t>(((c.rows + prows - 1) / prows) * ((c.cols + pcols - 1) / pcols));
+        const size_t n = per_tile * static_cast<size_t>(c.tile_count);
         // One poisoned slot past the end catches a write too many.
         std::vector<T> values(n + 1), idxs(n + 1), plain_values(n), plain_idxs(n);
         std::memset(values.data(), 0xFF, values.size() * sizeof(T));
@@ -154,12 +161,18 @@ void compare_with_plain_walk(pooling kind, uint64_t seed) {
 
         const int32_t data_dims[4] = {c.rows, c.cols, 1, 1};
         if (kind == pooling::max) {
-            max_pool_tile<T>(tile.data(), data_dims, pool, values.data(), idxs.data(), c.ptr_offset);
+            max_pool_tile<T>(tiles.data(), data_dims, pool, values.data(), idxs.data(),
+                             c.ptr_offset, c.tile_count);
         } else {
-            mean_pool_tile<T>(tile.data(), data_dims, pool, values.data(), idxs.data(), c.ptr_offset);
+            mean_pool_tile<T>(tiles.data(), data_dims, pool, values.data(), idxs.data(),
+                              c.ptr_offset, c.tile_count);
         }
-        plain_pool_tile<T>(kind, tile.data(), c.rows, c.cols, pool, plain_values.data(),
-                           plain_idxs.data(), c.ptr_offset);
+        for (int32_t t = 0; t < c.tile_count; ++t) {
+            const size_t out = per_tile * static_cast<size_t>(t);
+            plain_pool_tile<T>(kind, tiles.data() + t * tile_size, c.rows, c.cols, pool,
+                               plain_values.data() + out, plain_idxs.data() + out,
+                               c.ptr_offset + t * tile_size);
+        }
 
         ASSERT_TRUE(std::isnan(values[n]) && std::isnan(idxs[n]))
             << "written past the last window: " << describe(c, pool);

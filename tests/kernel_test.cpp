@@ -30,8 +30,8 @@ TEST(Geometry, CountsAndEndsStayInRange) {
     EXPECT_EQ(window_end(1, limit - 1, limit), limit);
 }
 
-// A kernel that records the walk: which element each visit saw and where
-// each window started.
+// A kernel that records the walk: which element each visit saw (element p
+// of the tile holds p) and where each window started.
 std::vector<int32_t> visits;
 int windows_started = 0;
 
@@ -42,8 +42,7 @@ void start_recording(window_state<double>& state) {
     visits.push_back(-1);
 }
 void visit_recording(window_state<double>& state, double value, int32_t position) {
-    EXPECT_EQ(value, static_cast<double>(position));  // tile[p] is p
-    visits.push_back(position);
+    visits.push_back(static_cast<int32_t>(value));
     state.idx = position;
 }
 double recorded_value(const window_state<double>&, double) { return windows_started; }
@@ -57,7 +56,7 @@ void record_walk(int32_t rows, int32_t cols, double prows, double pcols, int32_t
     const int32_t data_dims[4] = {rows, cols, 1, 1};
     const double pool[2] = {prows, pcols};
     walk_windows<double, start_recording, visit_recording, recorded_value>(
-        tile.data(), data_dims, pool, values.data(), idxs.data(), ptr_offset);
+        tile.data(), data_dims, pool, values.data(), idxs.data(), ptr_offset, 1);
 }
 
 TEST(Walk, WindowsColumnByColumnElementsInStorageOrder) {
@@ -106,12 +105,12 @@ TEST(Kernels, WriteExactlyTheirWindows) {
     float values[5], idxs[5];
     std::memset(values, 0xFF, sizeof values);
     std::memset(idxs, 0xFF, sizeof idxs);
-    max_pool_tile<float>(tile, data_dims, pool, values, idxs, 0);
+    max_pool_tile<float>(tile, data_dims, pool, values, idxs, 0, 1);
     EXPECT_EQ(std::vector<float>(values, values + 4), (std::vector<float>{5, 6, 8, 9}));
     EXPECT_EQ(std::vector<float>(idxs, idxs + 4), (std::vector<float>{5, 6, 8, 9}));
     EXPECT_TRUE(std::isnan(values[4]) && std::isnan(idxs[4]));
 
-    mean_pool_tile<float>(tile, data_dims, pool, values, idxs, 0);
+    mean_pool_tile<float>(tile, data_dims, pool, values, idxs, 0, 1);
     EXPECT_EQ(std::vector<float>(values, values + 4), (std::vector<float>{3, 2.25, 3.75, 2.25}));
     EXPECT_EQ(std::vector<float>(idxs, idxs + 4), (std::vector<float>{5, 6, 8, 9}));
     EXPECT_TRUE(std::isnan(values[4]) && std::isnan(idxs[4]));

@@ -169,8 +169,8 @@ void walk_tiles(const T* __restrict tiles, T* __restrict values_out, T* __restri
 // A kernel supplies how a window starts, what a visit does, and what a
 // finished window yields; the window area is passed to the last step in
 // the element type, as the host stores the pool sizes. The common small
-// windows get walks with constant sizes, picked here per tile; they give
-// the same results as the general walk, bit for bit.
+// windows get walks with constant sizes, picked here once per call; they
+// give the same results as the general walk, bit for bit.
 template <typename T, start_step<T> start_window, visit_step<T> visit,
           value_step<T> window_value>
 void walk_windows(const T* tiles, const int32_t* data_dims, const T* pool, T* values_out,

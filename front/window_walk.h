@@ -1,4 +1,4 @@
-// The one traversal of a tile's windows that every kernel plugs into.
+// The one traversal of the tiles' windows that every kernel plugs into.
 // Host-free.
 #pragma once
 
@@ -10,10 +10,12 @@
 template <typename T>
 struct window_state {
     T m;          // running result: the maximum so far, or the running sum
-    int32_t idx;  // chosen in-tile position; -1 while none is chosen
+    int32_t idx;  // chosen position; a kernel starts it at -1, "none chosen"
 };
 
-// The three steps a kernel plugs into the walk.
+// The three steps a kernel plugs into the walk. A visit's position counts
+// from the window's first element; the walk turns the chosen one, or -1,
+// into a position in the tile when the window is finished.
 template <typename T>
 using start_step = void (*)(window_state<T>&);
 template <typename T>

@@ -74,9 +74,11 @@ inline void pool_window(const T* __restrict tile, T* __restrict values_out,
             trace_line("count = %i\n", i);  // windows finished so far in this tile
         }
     }
-    // ptr_offset + window_start + idx + 1 is at most the element count of
-    // x, which the front end holds to int32.
-    idxs_out[i] = static_cast<T>(walk.ptr_offset + window_start + state.idx + 1);
+    // The same sum as ptr_offset + window_start + idx + 1, grouped so that
+    // what a column of windows shares is added once. Each partial sum lies
+    // between -r and the element count of x, which the front end holds to
+    // int32.
+    idxs_out[i] = static_cast<T>((walk.ptr_offset + 1 + walk.rows * c + state.idx) + r);
     values_out[i] = window_value(state, walk.window_area);
 }
 

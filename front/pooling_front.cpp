@@ -56,9 +56,9 @@ mxClassID check_call(int nlhs, int nrhs, const mxArray* prhs[], int32_t data_dim
     return class_id;
 }
 
-// Tiles are taken in the storage order of x, sample by sample and channel
-// by channel; pooled tile t fills its own run of out_rows * out_cols
-// values and indices. Sizes are multiplied in the order rows, cols,
+// The kernel walks the tiles in the storage order of x, sample by sample
+// and channel by channel; pooled tile t fills its own run of
+// out_rows * out_cols values and indices. Sizes are multiplied in the order rows, cols,
 // nchannels, nsamples, in which check_call holds every partial product
 // of the sizes of x to int32: each product here is at most its
 // counterpart there, so none overflows, not even before a later zero.
@@ -101,23 +101,7 @@ void pool_array(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
     // still have far more than 2^31 empty tiles to walk.
     if (n_pooled == 0) return;
 
-    // One call walks every tile; a traced build walks them one by one, so
-    // each tile's lines are followed by the driver's own.
-    if (!trace_on) {
-        kernel(xdata, data_dims, pool, vdata, idata, 0, nchannels * nsamples);
-        return;
-    }
-    const int32_t tile_size = rows * cols;
-    const int32_t pooled_tile_size = out_rows * out_cols;
-    for (int32_t s = 0; s < nsamples; ++s) {
-        for (int32_t z = 0; z < nchannels; ++z) {
-            const int32_t ptr_offset = s * (nchannels * tile_size) + z * tile_size;
-            const int32_t tile_start = s * (nchannels * pooled_tile_size) + z * pooled_tile_size;
-            kernel(xdata + ptr_offset, data_dims, pool, vdata + tile_start, idata + tile_start,
-                   ptr_offset, 1);
-            trace_line("tile_start: %i, ptr_offset: %i\n", tile_start, ptr_offset);
-        }
-    }
+    kernel(xdata, data_dims, pool, vdata, idata, 0, nchannels * nsamples);
 }
 
 }  // namespace

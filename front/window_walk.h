@@ -162,6 +162,9 @@ void walk_tiles(const T* __restrict tiles, T* __restrict values_out, T* __restri
     for (int32_t t = 0; t < tile_count; ++t) {
         walk_tile<T, start_window, visit, window_value, fixed_height, fixed_width>(
             tiles, values_out, idxs_out, walk, cols, prows, pcols);
+        if (trace_on) {
+            trace_line("tile_start: %i, ptr_offset: %i\n", t * pooled_tile_size, walk.ptr_offset);
+        }
         tiles += tile_size;
         values_out += pooled_tile_size;
         idxs_out += pooled_tile_size;

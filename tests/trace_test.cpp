@@ -103,6 +103,23 @@ void no_choice_windows() {
 TEST(Trace, NoChoiceWindowsAreMarkedAndFinishedSingle) { no_choice_windows<float>(); }
 TEST(Trace, NoChoiceWindowsAreMarkedAndFinishedDouble) { no_choice_windows<double>(); }
 
+// Each tile's windows, counted from 0, then the line that ends the tile.
+TEST(Trace, TileLinesFollowTheirTilesWindows) {
+    const traced_call traced =
+        call_both_and_compare<double>(lumbrin(), {2, 2, 1, 2}, {1, 2, 3, 4, 5, 6, 7, 8}, 2, 2);
+    const std::string& text = traced.error_output;
+    const size_t first_window = text.find("count = 0\n");
+    const size_t first_tile = text.find("tile_start: 0, ptr_offset: 0\n");
+    const size_t second_window = text.find("count = 0\n", first_window + 1);
+    const size_t second_tile = text.find("tile_start: 1, ptr_offset: 4\n");
+    ASSERT_NE(second_window, std::string::npos) << text;
+    ASSERT_NE(second_tile, std::string::npos) << text;
+    EXPECT_LT(first_window, first_tile);
+    EXPECT_LT(first_tile, second_window);
+    EXPECT_LT(second_window, second_tile);
+    EXPECT_EQ(occurrences(text, "tile_start: "), 2u);
+}
+
 TEST(Trace, LumbrinNaNWindowIsNotMarked) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const traced_call traced =

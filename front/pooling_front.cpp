@@ -58,10 +58,11 @@ mxClassID check_call(int nlhs, int nrhs, const mxArray* prhs[], int32_t data_dim
 
 // The kernel walks the tiles in the storage order of x, sample by sample
 // and channel by channel; pooled tile t fills its own run of
-// out_rows * out_cols values and indices. Sizes are multiplied in the order rows, cols,
-// nchannels, nsamples, in which check_call holds every partial product
-// of the sizes of x to int32: each product here is at most its
-// counterpart there, so none overflows, not even before a later zero.
+// out_rows * out_cols values and indices. Sizes are multiplied in the
+// order rows, cols, nchannels, nsamples, in which check_call holds every
+// partial product of the sizes of x to int32: each product here is at
+// most its counterpart there, so none overflows, not even before a later
+// zero.
 template <typename T>
 void pool_array(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
                 const int32_t data_dims[4], mxClassID class_id, tile_kernel<T> kernel) {

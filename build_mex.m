@@ -1,4 +1,4 @@
-function build_mex(out_dir)
+function build_mex(out_dir, warnings_as_errors)
 %build_mex  Builds the Krestal and Lumbrin plug-ins with the host's own mex.
 %   build_mex compiles both plug-ins from this source tree into the folder
 %   build/mex beside this file, and copies their help files (Krestal.m,
@@ -10,6 +10,8 @@ function build_mex(out_dir)
 %      help Krestal
 %
 %   build_mex(out_dir) writes the plug-ins and help files to out_dir.
+%   build_mex(out_dir, true) also treats compiler warnings as errors under
+%   Octave, as the project's own tests do.
 %
 %   In MATLAB, the plug-ins are compiled with the 32-bit array API
 %   (mex -compatibleArrayDims) and C++17; a supported C++ compiler must be
@@ -17,11 +19,14 @@ function build_mex(out_dir)
 %   plug-ins are developed, which has no MATLAB. In GNU Octave, mex is mkoctfile --mex, which
 %   ignores -compatibleArrayDims with a warning (its sizes are 64-bit and
 %   the plug-ins narrow them themselves); there the build also uses hidden
-%   visibility and treats every compiler warning as an error.
+%   visibility and shows every compiler warning.
 
 root = fileparts(mfilename('fullpath'));
-if nargin < 1
+if nargin < 1 || isempty(out_dir)
   out_dir = fullfile(root, 'build', 'mex');
+end
+if nargin < 2
+  warnings_as_errors = false;
 end
 if ~exist(out_dir, 'dir')
   mkdir(out_dir);
@@ -38,7 +43,7 @@ for k = 1:size(plugins, 1)
   sources = {fullfile(kernel_dir, entry), fullfile(front, 'pooling_front.cpp')};
   options = {'-compatibleArrayDims', ['-I' front], ['-I' kernel_dir]};
   if in_octave
-    build_in_octave(options, sources, fullfile(out_dir, [name '.mex']));
+    build_in_octave(options, sources, fullfile(out_dir, [name '.mex']), warnings_as_errors);
   else
     mex(options{:}, matlab_compiler_flags(), '-outdir', out_dir, '-output', name, sources{:});
   end
@@ -47,11 +52,14 @@ for k = 1:size(plugins, 1)
 end
 end
 
-function build_in_octave(options, sources, plugin)
+function build_in_octave(options, sources, plugin, warnings_as_errors)
 % mkoctfile takes extra compiler flags from the environment only.
-flags = [strtrim(mkoctfile('-p', 'CXXFLAGS')), ' -std=c++17', ...
+flags = [strtrim(mkoctfile('-p', 'CXXFLAGS')), ' -std=c++17 -ffp-contract=off', ...
          ' -fvisibility=hidden -fvisibility-inlines-hidden', ...
-         ' -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror'];
+         ' -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow'];
+if warnings_as_errors
+  flags = [flags, ' -Werror'];
+end
 saved = getenv('CXXFLAGS');
 setenv('CXXFLAGS', flags);
 try
@@ -64,12 +72,13 @@ setenv('CXXFLAGS', saved);
 end
 
 function flags = matlab_compiler_flags()
-% C++17 on top of the flags mex already uses for the selected compiler;
+% C++17 on top of the flags mex already uses for the selected compiler, and
+% no fused multiply-add, so results are the same bits on every processor;
 % MATLAB's mex itself limits the exports to the plug-in entry.
 compiler = mex.getCompilerConfigurations('C++', 'Selected');
 if ~isempty(compiler) && strncmpi(compiler(1).Manufacturer, 'Microsoft', 9)
   flags = 'COMPFLAGS=$COMPFLAGS /std:c++17';
 else
-  flags = 'CXXFLAGS=$CXXFLAGS -std=c++17';
+  flags = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off';
 end
 end

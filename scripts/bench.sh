@@ -29,7 +29,8 @@ done
 bash scripts/install_deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 build=build-bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DPOOLING_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target pooling_bench >/dev/null
 
 plugin_options=()

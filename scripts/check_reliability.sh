@@ -17,7 +17,7 @@ export UBSAN_OPTIONS=print_stacktrace=1
 
 echo "== Stand-in suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPOOLING_FUZZ=ON
+  -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_FUZZ=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
@@ -37,7 +37,7 @@ fi
 grep -E "^INFO: Loaded|INITED|DONE|^stat::" "$fuzz_dir/log"
 
 echo "== Stand-in suite under valgrind memcheck"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_WARNINGS_AS_ERRORS=ON
 cmake --build build -j "$jobs"
 for test in standin_host_test kernel_test plugin_test trace_test; do
   echo "-- $test"

@@ -25,7 +25,11 @@ function(pooling_octave_config variable out)
   set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
-if(MKOCTFILE AND POOLING_SANITIZE)
+if(MKOCTFILE AND CMAKE_CROSSCOMPILING)
+  # mkoctfile describes the Octave of the build machine, not of the target.
+  set(POOLING_OCTAVE_FOUND FALSE)
+  message(STATUS "Octave plug-ins: SKIPPED in a cross build")
+elseif(MKOCTFILE AND POOLING_SANITIZE)
   # A sanitized plug-in needs the sanitizer runtime in the process that
   # loads it, and Octave has none.
   set(POOLING_OCTAVE_FOUND FALSE)

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
-# Usage: bash scripts/install_deps.sh [reliability]
+# Usage: bash scripts/install_deps.sh [reliability | aarch64]
 #   reliability: also clang with its sanitizer and libFuzzer runtimes, the
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
+#   aarch64: only what the cross build for 64-bit ARM Linux and its run
+#   under emulation need (scripts/test_aarch64.sh).
 set -euo pipefail
 
 packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev
           octave liboctave-dev)  # octave-cli and mkoctfile: the Octave builds and suite
 if [ "${1:-}" = reliability ]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind)
+fi
+if [ "${1:-}" = aarch64 ]; then
+  # The cross compiler brings the cross binutils and the target's C and C++
+  # libraries; GoogleTest is built for the target from libgtest-dev's sources.
+  packages=(cmake make libgtest-dev g++-aarch64-linux-gnu qemu-user)
 fi
 
 missing=()

@@ -1,4 +1,6 @@
 # Usage: cmake -DNM=nm -DPLUGIN=file [-DSIZE_CALL_SUFFIX=_700] -P check_plugin_symbols.cmake
+# NM is the nm of the toolchain that built PLUGIN (in a cross build, the
+# cross nm).
 # SIZE_CALL_SUFFIX is what the host header appends to the size calls: _700
 # for 32-bit sizes, nothing in Octave.
 set(allowed_imports

@@ -29,8 +29,8 @@ cmake --build "$build" -j "$jobs"
 # waits for it, at worst for good.
 mkdir -p "$WINEPREFIX"
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot -i </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+timeout 120 wineserver -p </dev/null >/dev/null 2>&1
+timeout 300 wineboot -i </dev/null >/dev/null 2>&1
+timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 </dev/null

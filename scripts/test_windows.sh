@@ -33,4 +33,6 @@ timeout 120 wineserver -p </dev/null >/dev/null 2>&1
 timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
 
+echo "Not run under wine: the Octave suite (no Octave in a cross build; listed as skipped),"
+echo "the benchmarks (timings under wine mean nothing), the sanitizer and valgrind checks (Linux)."
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 </dev/null

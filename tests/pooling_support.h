@@ -88,20 +88,53 @@ pooled<T> oracle_pool(pooling kind, const std::vector<int64_t>& dims4, const std
 
 // Everything written to standard error (file descriptor 2) while `run`
 // runs.
+#if defined(_WIN32)
+#include <io.h>
+inline int duplicate_fd(int fd) { return _dup(fd); }
+inline int redirect_fd(int from, int to) { return _dup2(from, to); }
+inline int close_fd(int fd) { return _close(fd); }
+inline int fd_of(std::FILE* file) { return _fileno(file); }
+#else
 #include <unistd.h>
+inline int duplicate_fd(int fd) { return dup(fd); }
+inline int redirect_fd(int from, int to) { return dup2(from, to); }
+inline int close_fd(int fd) { return close(fd); }
+inline int fd_of(std::FILE* file) { return fileno(file); }
+#endif
 
 #include <cstdio>
+#include <cstdlib>
+
+// A scratch file, removed when closed.
+inline std::FILE* scratch_file() {
+#if defined(_WIN32)
+    // Windows' tmpfile() writes to the root of the drive, which a user may
+    // not be allowed to write to (and wine clashes there between
+    // processes): use the user's temporary folder.
+    char* name = _tempnam(nullptr, "pooling");
+    if (name == nullptr) return nullptr;
+    std::FILE* file = std::fopen(name, "w+bD");  // D: deleted when closed
+    std::free(name);
+    return file;
+#else
+    return std::tmpfile();
+#endif
+}
 
 template <typename Run>
 std::string capture_stderr(Run run) {
     std::fflush(stderr);
-    const int saved = dup(2);
-    std::FILE* sink = std::tmpfile();
-    dup2(fileno(sink), 2);
+    std::FILE* sink = scratch_file();
+    if (sink == nullptr) {
+        std::perror("capture_stderr: no temporary file");
+        std::abort();
+    }
+    const int saved = duplicate_fd(2);
+    redirect_fd(fd_of(sink), 2);
     run();
     std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
+    redirect_fd(saved, 2);
+    close_fd(saved);
     std::string text;
     std::rewind(sink);
     for (int ch; (ch = std::fgetc(sink)) != EOF;) text.push_back(static_cast<char>(ch));

@@ -56,9 +56,14 @@ void floor_call(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape)
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[],
-                                                                    int nrhs,
-                                                                    const mxArray* prhs[]) {
+#if defined(_WIN32)
+#define FLOOR_EXPORT __declspec(dllexport)
+#else
+#define FLOOR_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" FLOOR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                         const mxArray* prhs[]) {
     if (nrhs != 2 || nlhs != 2) mexErrMsgTxt("usage: [values, idxs] = pooling_floor(x, pool)");
     const mxClassID class_id = mxGetClassID(prhs[0]);
     if (mxGetClassID(prhs[1]) != class_id || mxGetNumberOfElements(prhs[1]) < 2 ||

@@ -58,8 +58,9 @@ private:
 
 using mex_entry = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
-// dlopen()s a plug-in file and finds its mexFunction; aborts with a
-// message when either fails, since no test can run without it.
+// Loads a plug-in file (dlopen, or LoadLibrary on Windows) and finds its
+// mexFunction; aborts with a message when either fails, since no test can
+// run without it.
 mex_entry standin_load_plugin(const char* path);
 
 struct standin_result {

@@ -63,6 +63,7 @@ endif()
 
 # A plug-in for Octave: <name>.mex beside its help file <name>.m.
 function(add_octave_plugin name kernel_dir entry_source help_file)
+  add_octave_package_plugin(${name} ${kernel_dir} ${entry_source} ${help_file})
   if(NOT POOLING_OCTAVE_FOUND)
     return()
   endif()

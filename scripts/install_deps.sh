@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
-# Usage: bash scripts/install_deps.sh [reliability]
+# Usage: bash scripts/install_deps.sh [reliability|package|deb]
+#   (none): what scripts/test.sh needs.
 #   reliability: also clang with its sanitizer and libFuzzer runtimes, the
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
+#   package: only what assembles the Octave package (scripts/package.sh).
+#   deb: that, and what builds the Debian package from it with dh-octave.
 set -euo pipefail
 
-packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev
-          octave liboctave-dev)  # octave-cli and mkoctfile: the Octave builds and suite
-if [ "${1:-}" = reliability ]; then
-  packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind)
-fi
+package_tools=(cmake make g++)
+deb_tools=(octave liboctave-dev dpkg-dev debhelper dh-octave)
+packages=("${package_tools[@]}" binutils libgtest-dev libbenchmark-dev
+          octave liboctave-dev  # octave-cli and mkoctfile: the Octave builds and suite
+          "${deb_tools[@]}")    # the Debian package the tests build
+case "${1:-}" in
+  reliability) packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind) ;;
+  package) packages=("${package_tools[@]}") ;;
+  deb) packages=("${package_tools[@]}" "${deb_tools[@]}") ;;
+  "") ;;
+  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

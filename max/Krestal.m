@@ -55,9 +55,10 @@ function [max_value, idxs] = Krestal(x, pooling_shape)
 %
 %   See also Lumbrin.
 
-% This file holds the help text only. The compiled plug-in beside it
-% (Krestal.mex in Octave, Krestal.mexa64 and the like in MATLAB) takes
-% precedence over it, so this body runs only when the plug-in is missing.
+% This file holds the help text, and after its body the checks of an
+% install. The compiled plug-in beside it (Krestal.mex in Octave,
+% Krestal.mexa64 and the like in MATLAB) takes precedence over it, so this
+% body runs only when the plug-in is missing.
 error('Krestal:notBuilt', ['Krestal: the compiled plug-in is not built or not ' ...
       'beside this file; build it with CMake or build_mex.m']);
 end

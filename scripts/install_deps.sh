@@ -6,18 +6,18 @@
 #   reliability: also clang with its sanitizer and libFuzzer runtimes, the
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
 #   package: only what assembles the Octave package (scripts/package.sh).
-#   deb: that, and what builds the Debian package from it with dh-octave.
+#   deb: that, and Octave and dh-octave, which build the Debian package.
 set -euo pipefail
 
-package_tools=(cmake make g++)
-deb_tools=(octave liboctave-dev dpkg-dev debhelper dh-octave)
-packages=("${package_tools[@]}" binutils libgtest-dev libbenchmark-dev
-          octave liboctave-dev  # octave-cli and mkoctfile: the Octave builds and suite
-          "${deb_tools[@]}")    # the Debian package the tests build
+build_tools=(cmake make g++)
+octave_tools=(octave liboctave-dev)        # octave-cli and mkoctfile: the Octave builds and suite
+deb_tools=(dpkg-dev debhelper dh-octave)  # the Debian package, built with dh-octave
+packages=("${build_tools[@]}" binutils libgtest-dev libbenchmark-dev
+          "${octave_tools[@]}" "${deb_tools[@]}")
 case "${1:-}" in
   reliability) packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind) ;;
-  package) packages=("${package_tools[@]}") ;;
-  deb) packages=("${package_tools[@]}" "${deb_tools[@]}") ;;
+  package) packages=("${build_tools[@]}") ;;
+  deb) packages=("${build_tools[@]}" "${octave_tools[@]}" "${deb_tools[@]}") ;;
   "") ;;
   *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb]" >&2; exit 2 ;;
 esac

@@ -65,8 +65,10 @@ if(POOLING_REQUIRE_OCTAVE AND NOT OCTAVE_CLI)
   message(FATAL_ERROR "Octave suite: octave-cli not found")
 endif()
 
-# A plug-in for Octave: <name>.mex beside its help file <name>.m.
+# A plug-in for Octave: <name>.mex beside its help file <name>.m. Also
+# recorded for the Octave package, which builds it where it is installed.
 function(add_octave_plugin name kernel_dir entry_source help_file)
+  add_octave_package_plugin(${name} ${kernel_dir} ${entry_source} ${help_file})
   if(NOT POOLING_OCTAVE_FOUND)
     return()
   endif()

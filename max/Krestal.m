@@ -55,9 +55,29 @@ function [max_value, idxs] = Krestal(x, pooling_shape)
 %
 %   See also Lumbrin.
 
-% This file holds the help text only. The compiled plug-in beside it
-% (Krestal.mex in Octave, Krestal.mexa64 and the like in MATLAB) takes
-% precedence over it, so this body runs only when the plug-in is missing.
+% This file holds the help text, and after its body the checks of an
+% install. The compiled plug-in beside it (Krestal.mex in Octave,
+% Krestal.mexa64 and the like in MATLAB) takes precedence over it, so this
+% body runs only when the plug-in is missing.
 error('Krestal:notBuilt', ['Krestal: the compiled plug-in is not built or not ' ...
       'beside this file; build it with CMake or build_mex.m']);
 end
+
+% Checks of an installed Krestal: `test Krestal` (or `pkg test pooling`).
+%!assert (exist ("Krestal"), 3)
+%!test
+%! x = single (rand (6, 5, 3, 2));
+%! [mv, ix] = Krestal (x, single ([2 2]));
+%! assert (size (mv), [3 3 3 2]);
+%! assert (size (ix), [54 1]);
+%! assert (class (ix), "single");
+%! assert (x(ix), mv(:));
+%!test
+%! [mv, ix] = Krestal (reshape (1:16, 4, 4), [2 2]);
+%! assert (mv, [6 14; 8 16]);
+%! assert (ix, [6; 8; 14; 16]);
+%!test
+%! [mv, ix] = Krestal (single ([NaN 1; 2 NaN]), single ([2 2]));
+%! assert ([mv ix], single ([2 2]));
+%!error <^Krestal: Must have 2 output arguments \(\[max_value, idxs\]\)$> Krestal (ones (4), [2 2])
+%!error <^Krestal: Input data and pooling need to be of the same type$> [mv, ix] = Krestal (ones (4), single ([2 2]));

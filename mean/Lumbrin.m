@@ -55,9 +55,26 @@ function [max_value, idxs] = Lumbrin(x, pooling_shape)
 %
 %   See also Krestal.
 
-% This file holds the help text only. The compiled plug-in beside it
-% (Lumbrin.mex in Octave, Lumbrin.mexa64 and the like in MATLAB) takes
-% precedence over it, so this body runs only when the plug-in is missing.
+% This file holds the help text, and after its body the checks of an
+% install. The compiled plug-in beside it (Lumbrin.mex in Octave,
+% Lumbrin.mexa64 and the like in MATLAB) takes precedence over it, so this
+% body runs only when the plug-in is missing.
 error('Lumbrin:notBuilt', ['Lumbrin: the compiled plug-in is not built or not ' ...
       'beside this file; build it with CMake or build_mex.m']);
 end
+
+% Checks of an installed Lumbrin: `test Lumbrin` (or `pkg test pooling`).
+%!assert (exist ("Lumbrin"), 3)
+%!test
+%! [mv, ix] = Lumbrin (reshape (1:16, 4, 4), [2 2]);
+%! assert (mv, [3.5 11.5; 5.5 13.5]);
+%! assert (ix, [6; 8; 14; 16]);
+%!test
+%! [mv, ix] = Lumbrin (single (ones (3)), single ([2 2]));
+%! assert (mv, single ([1 0.5; 0.5 0.25]));
+%! assert (ix, single ([5; 6; 8; 9]));
+%!test
+%! [mv, ix] = Lumbrin (rand (6, 5, 3, 2), [2 2]);
+%! assert (size (mv), [3 3 3 2]);
+%! assert (size (ix), [54 1]);
+%!error <^Lumbrin: Pooling dimensions \(prows, pcols\) must be whole numbers from 1 to 2147483647$> [mv, ix] = Lumbrin (ones (4), [0 2]);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
-# Usage: bash scripts/install_deps.sh [reliability | aarch64 | windows]
+# Usage: bash scripts/install_deps.sh [reliability|package|deb|aarch64|windows]
+#   (none): what scripts/test.sh needs.
 #   reliability: also clang with its sanitizer and libFuzzer runtimes, the
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
+#   package: only what assembles the Octave package (scripts/package.sh).
+#   deb: that, and Octave and dh-octave, which build the Debian package.
 #   aarch64: only what the cross build for 64-bit ARM Linux and its run
 #   under emulation need (scripts/test_aarch64.sh).
 #   windows: only what the Windows cross build and its tests under wine
@@ -11,18 +14,24 @@
 #   its binutils, GoogleTest's sources and wine.
 set -euo pipefail
 
-packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev
-          octave liboctave-dev)  # octave-cli and mkoctfile: the Octave builds and suite
-if [ "${1:-}" = reliability ]; then
-  packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind)
-elif [ "${1:-}" = windows ]; then
-  packages=(cmake make libgtest-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-            wine64 wine)
-elif [ "${1:-}" = aarch64 ]; then
+build_tools=(cmake make g++)
+octave_tools=(octave liboctave-dev)        # octave-cli and mkoctfile: the Octave builds and suite
+deb_tools=(dpkg-dev debhelper dh-octave)  # the Debian package, built with dh-octave
+packages=("${build_tools[@]}" binutils libgtest-dev libbenchmark-dev
+          "${octave_tools[@]}" "${deb_tools[@]}")
+case "${1:-}" in
+  reliability) packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind) ;;
+  package) packages=("${build_tools[@]}") ;;
+  deb) packages=("${build_tools[@]}" "${octave_tools[@]}" "${deb_tools[@]}") ;;
   # The cross compiler brings the cross binutils and the target's C and C++
   # libraries; GoogleTest is built for the target from libgtest-dev's sources.
-  packages=(cmake make libgtest-dev g++-aarch64-linux-gnu qemu-user)
-fi
+  aarch64) packages=(cmake make libgtest-dev g++-aarch64-linux-gnu qemu-user) ;;
+  windows) packages=(cmake make libgtest-dev g++-mingw-w64-x86-64-posix
+                     binutils-mingw-w64-x86-64 wine64 wine) ;;
+  "") ;;
+  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|aarch64|windows]" >&2
+     exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_REQUIRE_OCTAVE=ON \
-  -DPOOLING_WARNINGS_AS_ERRORS=ON
+  -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_REQUIRE_DEB_TOOLS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -72,15 +72,20 @@
 %! assert_same_bits (x(ix), v(:));
 %! assert (numel (unique (ix)), numel (ix));
 
-## The gradient of max pooling routes back through dx(idxs) = dy: each
-## window's dy lands on its largest element, found here with Octave's max.
+## The gradient of max pooling routes back through dx(idxs) = dy, as the
+## README gives it: each window's dy lands on its largest element, found
+## here with Octave's max; a window with nothing to choose passes nothing.
 %!test
 %! x = reshape (randperm (6 * 7 * 2 * 2), [6 7 2 2]);
+%! x(5:6, 4:6, 2, 1) = NaN;               # a window with no choice
+%! x(5:6, 7, 2, 1) = -Inf;                # and one at the right edge
 %! pooling_shape = [4 3];
-%! [v, ix] = Krestal (x, pooling_shape);
-%! dy = rand (size (v));
-%! dx = zeros (size (x));
-%! dx(ix) = dy;
+%! [mv, ix] = Krestal (x, pooling_shape);
+%! dy = rand (size (mv));
+%! chosen = mv(:) > -realmax (class (x));
+%! dx = zeros (size (x), class (x));
+%! dx(ix(chosen)) = dy(chosen);
+%! assert (nnz (! chosen), 2);
 %! expected = zeros (size (x));
 %! for n = 1:2
 %!   for z = 1:2
@@ -89,9 +94,11 @@
 %!         r = (wr - 1) * 4 + 1 : min (wr * 4, 6);
 %!         c = (wc - 1) * 3 + 1 : min (wc * 3, 7);
 %!         window = x(r, c, z, n);
-%!         [~, at] = max (window(:));
-%!         [i, j] = ind2sub (size (window), at);
-%!         expected(r(i), c(j), z, n) = dy(wr, wc, z, n);
+%!         if (any (window(:) > -realmax ()))
+%!           [~, at] = max (window(:));
+%!           [i, j] = ind2sub (size (window), at);
+%!           expected(r(i), c(j), z, n) = dy(wr, wc, z, n);
+%!         endif
 %!       endfor
 %!     endfor
 %!   endfor

@@ -61,3 +61,30 @@
 %! x(151) = -Inf;
 %! x([60 61]) = [-0 0];
 %! assert_matches_oracle (@Lumbrin, @mean_pool_oracle, {single(x), x}, 6, 8);
+
+## The gradient of mean pooling, as the README gives it: each dy divided by
+## the full window area, spread over its window and cut off at the edges;
+## against a loop over the windows, bit for bit, in both classes.
+%!test
+%! for cls = {"single", "double"}
+%!   x = rand (7, 8, 2, 3, cls{1});
+%!   prows = 3;
+%!   pcols = 3;
+%!   [mv, ix] = Lumbrin (x, cast ([prows pcols], cls{1}));
+%!   dy = rand (size (mv), cls{1});
+%!   dx = repelem (dy / (prows * pcols), prows, pcols, 1, 1);
+%!   dx = dx(1:size (x, 1), 1:size (x, 2), :, :);
+%!   expected = zeros (size (x), cls{1});
+%!   for n = 1:3
+%!     for z = 1:2
+%!       for wc = 1:3
+%!         for wr = 1:3
+%!           r = (wr - 1) * prows + 1 : min (wr * prows, 7);
+%!           c = (wc - 1) * pcols + 1 : min (wc * pcols, 8);
+%!           expected(r, c, z, n) = dy(wr, wc, z, n) / (prows * pcols);
+%!         endfor
+%!       endfor
+%!     endfor
+%!   endfor
+%!   assert_same_bits (dx, expected, cls{1});
+%! endfor

@@ -1,25 +1,33 @@
-% Runs the Octave test files against the plug-ins in one folder.
+% Runs the Octave test files against the plug-ins in one folder, or
+% against an installed package's.
 %
 %   octave-cli -q -f --no-history run_octave_tests.m PLUGIN_DIR [TEST_FILE ...]
+%   octave-cli -q -f --no-history run_octave_tests.m --package NAME [TEST_FILE ...]
 %
-% Without TEST_FILE, runs every *_test.m beside this runner. Prints a line
-% per file, failing blocks in full, and closes with "N passed, N failed";
+% With --package, the commands come from `pkg load NAME`. Without
+% TEST_FILE, runs every *_test.m beside this runner. Prints a line per
+% file, failing blocks in full, and closes with "N passed, N failed";
 % exits with status 1 when any test fails or a file holds no tests.
 args = argv();
-if isempty(args)
-  fprintf(stderr, 'usage: run_octave_tests.m PLUGIN_DIR [TEST_FILE ...]\n');
+usage = 'usage: run_octave_tests.m PLUGIN_DIR|--package NAME [TEST_FILE ...]\n';
+if isempty(args) || (strcmp(args{1}, '--package') && numel(args) < 2)
+  fprintf(stderr, usage);
   exit(2);
 end
-plugin_dir = make_absolute_filename(args{1});
 here = fileparts(mfilename('fullpath'));
-test_files = args(2:end);
+if strcmp(args{1}, '--package')
+  pkg('load', args{2});
+  test_files = args(3:end);
+else
+  addpath(make_absolute_filename(args{1}));
+  test_files = args(2:end);
+end
 if isempty(test_files)
   listing = dir(fullfile(here, '*_test.m'));
   test_files = sort({listing.name});
 end
 
 addpath(fullfile(here, 'support'));
-addpath(plugin_dir);
 for command = {'Krestal', 'Lumbrin'}
   printf('%s: %s\n', command{1}, which(command{1}));
 end

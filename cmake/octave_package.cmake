@@ -1,0 +1,80 @@
+# The Octave package pooling-<version>.tar.gz, assembled at build time from
+# the project's own sources and help files: the plug-ins registered with
+# add_octave_plugin, the front end, DESCRIPTION, COPYING (LICENSE), NEWS,
+# INDEX and src/Makefile. Written to POOLING_PACKAGE_DIR by the target
+# octave_package (part of the default build whenever Octave is found),
+# together with the debian/ folder scripts/package.sh builds the .deb with.
+
+set(POOLING_PACKAGE_NAME pooling)
+# The oldest Octave the package has been tested with: its Depends.
+set(POOLING_OCTAVE_TESTED_VERSION 7.3.0)
+set(POOLING_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
+set(POOLING_PACKAGE_STEM ${POOLING_PACKAGE_NAME}-${PROJECT_VERSION})
+set(POOLING_PACKAGE_TARBALL ${POOLING_PACKAGE_DIR}/${POOLING_PACKAGE_STEM}.tar.gz)
+
+# Records a plug-in for the package: its command name, kernel folder,
+# entry source and help file (called by add_octave_plugin).
+function(add_octave_package_plugin name kernel_dir entry_source help_file)
+  set_property(GLOBAL APPEND PROPERTY POOLING_PACKAGE_PLUGINS ${name})
+  set_property(GLOBAL PROPERTY POOLING_PACKAGE_${name} ${kernel_dir} ${entry_source} ${help_file})
+endfunction()
+
+function(add_octave_package)
+  set(source_root ${CMAKE_SOURCE_DIR})
+  get_property(plugins GLOBAL PROPERTY POOLING_PACKAGE_PLUGINS)
+
+  # Every file goes to src/ under its path in the source tree.
+  file(GLOB front_files CONFIGURE_DEPENDS ${POOLING_FRONT_DIR}/*.h)
+  set(files ${POOLING_FRONT_SOURCES} ${front_files} ${POOLING_FRONT_DIR}/plugin_exports.map)
+  set(front_sources)
+  foreach(source ${POOLING_FRONT_SOURCES})
+    file(RELATIVE_PATH relative ${source_root} ${source})
+    list(APPEND front_sources ${relative})
+  endforeach()
+  list(JOIN plugins " " plugin_names)
+  list(JOIN front_sources " " front_sources)
+  set(make_lists "PLUGINS := ${plugin_names}\nFRONT_SOURCES := ${front_sources}")
+  foreach(name ${plugins})
+    get_property(plugin GLOBAL PROPERTY POOLING_PACKAGE_${name})
+    list(GET plugin 0 kernel_dir)
+    list(GET plugin 1 entry_source)
+    list(GET plugin 2 help_file)
+    file(GLOB kernel_headers CONFIGURE_DEPENDS ${kernel_dir}/*.h)
+    list(APPEND files ${kernel_dir}/${entry_source} ${kernel_dir}/${help_file} ${kernel_headers})
+    file(RELATIVE_PATH kernel_relative ${source_root} ${kernel_dir})
+    string(APPEND make_lists "\n${name}_SOURCES := ${kernel_relative}/${entry_source}"
+                             "\n${name}_HELP := ${kernel_relative}/${help_file}")
+  endforeach()
+  set(POOLING_PACKAGE_MAKE_LISTS ${make_lists})
+
+  # What does not change with the sources is written at configure time.
+  set(generated ${CMAKE_BINARY_DIR}/octave_package_files)
+  configure_file(${source_root}/package/DESCRIPTION.in ${generated}/DESCRIPTION @ONLY)
+  configure_file(${source_root}/package/src/Makefile.in ${generated}/src/Makefile @ONLY)
+  foreach(debian_file control copyright rules source/format)
+    configure_file(${source_root}/package/debian/${debian_file}
+      ${POOLING_PACKAGE_DIR}/debian/${debian_file} @ONLY)
+  endforeach()
+  # Rewritten only when it changes, so configuring alone repacks nothing.
+  set(manifest ${generated}/manifest.cmake)
+  file(WRITE ${manifest}.new
+    "set(source_root \"${source_root}\")\n"
+    "set(generated \"${generated}\")\n"
+    "set(stem \"${POOLING_PACKAGE_STEM}\")\n"
+    "set(files \"${files}\")\n")
+  configure_file(${manifest}.new ${manifest} COPYONLY)
+
+  set(templates ${generated}/DESCRIPTION ${generated}/src/Makefile
+    ${source_root}/LICENSE ${source_root}/NEWS ${source_root}/package/INDEX)
+  add_custom_command(OUTPUT ${POOLING_PACKAGE_TARBALL}
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DOUT_DIR=${POOLING_PACKAGE_DIR}
+            -P ${source_root}/cmake/assemble_octave_package.cmake
+    DEPENDS ${files} ${templates} ${manifest} ${source_root}/cmake/assemble_octave_package.cmake
+    COMMENT "Octave package ${POOLING_PACKAGE_TARBALL}"
+    VERBATIM)
+  if(POOLING_OCTAVE_FOUND)
+    add_custom_target(octave_package ALL DEPENDS ${POOLING_PACKAGE_TARBALL})
+  else()
+    add_custom_target(octave_package DEPENDS ${POOLING_PACKAGE_TARBALL})
+  endif()
+endfunction()

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the Debian package octave-NAME_VERSION-1_ARCH.deb with dh-octave
+# from an Octave package tarball and the debian/ folder the build wrote
+# beside it: dh-octave runs the package's own tests during the build, and
+# this fails unless some ran and all passed. Prints the .deb's path last;
+# on a failure the build's log stays in OUT_DIR/deb-build.
+# Usage: bash scripts/build_deb.sh TARBALL [OUT_DIR]
+#   TARBALL: NAME-VERSION.tar.gz, with the debian/ folder beside it, as the
+#   build writes them to build/package; OUT_DIR defaults to that folder.
+# Needs dpkg-dev, debhelper and dh-octave (scripts/package.sh --deb
+# installs them).
+set -euo pipefail
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: bash scripts/build_deb.sh TARBALL [OUT_DIR]" >&2
+  exit 2
+fi
+tarball=$(realpath "$1")
+package_dir=$(dirname "$tarball")
+if [ ! -f "$tarball" ] || [ ! -d "$package_dir/debian" ]; then
+  echo "build_deb.sh: needs $tarball and $package_dir/debian" >&2
+  exit 2
+fi
+out_dir=${2:-$package_dir}
+mkdir -p "$out_dir"
+out_dir=$(realpath "$out_dir")
+description() { tar -xzOf "$tarball" --wildcards '*/DESCRIPTION' | sed -n "s/^$1: //p"; }
+name=$(description Name)
+version=$(description Version)
+release_date=$(description Date)
+
+work=$out_dir/deb-build
+rm -rf "$work"
+mkdir -p "$work"
+tar -xzf "$tarball" -C "$work"
+source=$work/$name-$version
+cp -r "$package_dir/debian" "$source/"
+maintainer=$(sed -n 's/^Maintainer: //p' "$source/debian/control")
+cat > "$source/debian/changelog" <<CHANGES
+octave-$name ($version-1) unstable; urgency=medium
+
+  * Release $version; see NEWS.
+
+ -- $maintainer  $(LC_ALL=C date -R -u -d "$release_date 12:00")
+CHANGES
+
+log=$work/build.log
+if ! (cd "$source" && dpkg-buildpackage -us -uc -b) > "$log" 2>&1; then
+  tail -n 60 "$log" >&2
+  echo "build_deb.sh: dpkg-buildpackage failed; the whole log is $log" >&2
+  exit 1
+fi
+# dh_octave_check passes when it finds no test at all.
+summary=$(grep -m1 '^Summary: ' "$log" || true)
+echo "dh_octave_check: ${summary:-no summary}"
+if ! [[ $summary =~ ^Summary:\ ([0-9]+)\ tests,\ ([0-9]+)\ passed ]] \
+    || [ "${BASH_REMATCH[1]}" -eq 0 ] || [ "${BASH_REMATCH[1]}" -ne "${BASH_REMATCH[2]}" ]; then
+  echo "build_deb.sh: the package's own tests did not all run and pass; see $log" >&2
+  exit 1
+fi
+deb=$(ls "$work"/octave-"$name"_"$version"-1_*.deb)
+mv "$deb" "$out_dir/"
+rm -rf "$work"
+echo "$out_dir/$(basename "$deb")"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Checks the Debian package built from the Octave package: its name,
+# version and dependencies, and that it holds exactly the commands with
+# their help files beside them and the package's own records.
+# Usage: bash tests/package/check_deb.sh DEB_DIR TARBALL
+#   DEB_DIR holds the one octave-NAME_*.deb to check; TARBALL the Octave
+#   package it was built from (for its name and version).
+set -euo pipefail
+deb_dir=$1
+tarball=$2
+description() { tar -xzOf "$tarball" --wildcards '*/DESCRIPTION' | sed -n "s/^$1: //p"; }
+name=$(description Name)
+version=$(description Version)
+octave_version=$(description Depends | sed -n 's/.*octave (>= \([^)]*\)).*/\1/p')
+debs=("$deb_dir"/octave-"$name"_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no single octave-$name .deb in $deb_dir" >&2; exit 1; }
+deb=${debs[0]}
+failures=0
+expect() {  # expect WHAT ACTUAL PATTERN: ACTUAL must match the extended regex
+  if ! grep -Eq "$3" <<< "$2"; then
+    echo "$deb: $1 is \"$2\", expected to match $3" >&2
+    failures=$((failures + 1))
+  fi
+}
+expect Package "$(dpkg-deb -f "$deb" Package)" "^octave-$name\$"
+expect Version "$(dpkg-deb -f "$deb" Version)" "^$version-1\$"
+depends=$(dpkg-deb -f "$deb" Depends)
+expect Depends "$depends" "(^|, )octave \(>= ${octave_version//./\\.}\)(,|\$)"
+expect Depends "$depends" "(^|, )octave-abi-[0-9]+(,|\$)"
+
+# Every regular file, folders left out, against the list of what belongs.
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
+arch_dir="usr/lib/[a-z0-9_-]+/octave/packages/$name-$version/[a-z0-9_]+-[a-z0-9_-]+-api-v[0-9]+"
+info_dir="usr/share/octave/packages/$name-$version/packinfo"
+expected=(
+  "$arch_dir/Krestal\.m" "$arch_dir/Krestal\.mex" "$arch_dir/Lumbrin\.m" "$arch_dir/Lumbrin\.mex"
+  "$info_dir/DESCRIPTION" "$info_dir/INDEX" "$info_dir/NEWS"
+  "usr/share/doc/octave-$name/NEWS" "usr/share/doc/octave-$name/changelog\.Debian\.gz"
+  "usr/share/doc/octave-$name/copyright")
+expected_count=${#expected[@]}
+actual_count=$(wc -l <<< "$files")
+if [ "$actual_count" -ne "$expected_count" ]; then
+  echo "$deb holds $actual_count files, expected $expected_count:" >&2
+  echo "$files" >&2
+  failures=$((failures + 1))
+fi
+for pattern in "${expected[@]}"; do
+  expect "the file list" "$files" "^$pattern\$"
+done
+# Both help files sit in one folder with their .mex files.
+[ "$(grep -E '\.(m|mex)$' <<< "$files" | xargs -n1 dirname | sort -u | wc -l)" -eq 1 ] || {
+  echo "$deb: the .mex and help files are not in one folder" >&2; failures=$((failures + 1)); }
+
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Version), Depends: $depends; $actual_count files as expected"

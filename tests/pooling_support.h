@@ -110,12 +110,17 @@ inline std::FILE* scratch_file() {
 #if defined(_WIN32)
     // Windows' tmpfile() writes to the root of the drive, which a user may
     // not be allowed to write to (and wine clashes there between
-    // processes): use the user's temporary folder.
-    char* name = _tempnam(nullptr, "pooling");
-    if (name == nullptr) return nullptr;
-    std::FILE* file = std::fopen(name, "w+bD");  // D: deleted when closed
-    std::free(name);
-    return file;
+    // processes): use the user's temporary folder. Tests running in
+    // parallel can be handed the same free name; the one that opens it
+    // second fails and asks again, and then gets a name not yet taken.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char* name = _tempnam(nullptr, "pooling");
+        if (name == nullptr) return nullptr;
+        std::FILE* file = std::fopen(name, "w+bD");  // D: deleted when closed
+        std::free(name);
+        if (file != nullptr) return file;
+    }
+    return nullptr;
 #else
     return std::tmpfile();
 #endif

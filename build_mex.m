@@ -45,7 +45,8 @@ for k = 1:size(plugins, 1)
   if in_octave
     build_in_octave(options, sources, fullfile(out_dir, [name '.mex']), warnings_as_errors);
   else
-    mex(options{:}, matlab_compiler_flags(), '-outdir', out_dir, '-output', name, sources{:});
+    compiler_flags = matlab_compiler_flags();
+    mex(options{:}, compiler_flags{:}, '-outdir', out_dir, '-output', name, sources{:});
   end
   copyfile(fullfile(kernel_dir, [name '.m']), out_dir);
   fprintf('%s: built in %s\n', name, out_dir);
@@ -54,7 +55,9 @@ end
 
 function build_in_octave(options, sources, plugin, warnings_as_errors)
 % mkoctfile takes extra compiler flags from the environment only.
-flags = [strtrim(mkoctfile('-p', 'CXXFLAGS')), ' -std=c++17 -ffp-contract=off', ...
+% -O3 after Octave's own -O2: the window walk is only vectorised in full
+% there, and runs several times faster.
+flags = [strtrim(mkoctfile('-p', 'CXXFLAGS')), ' -O3 -DNDEBUG -std=c++17 -ffp-contract=off', ...
          ' -fvisibility=hidden -fvisibility-inlines-hidden', ...
          ' -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow'];
 if warnings_as_errors
@@ -72,13 +75,15 @@ setenv('CXXFLAGS', saved);
 end
 
 function flags = matlab_compiler_flags()
-% C++17 on top of the flags mex already uses for the selected compiler, and
-% no fused multiply-add, so results are the same bits on every processor;
-% MATLAB's mex itself limits the exports to the plug-in entry.
+% C++17 on top of the flags mex already uses for the selected compiler, no
+% fused multiply-add, so results are the same bits on every processor, and
+% with gcc or clang -O3 in place of mex's -O2, under which the window walk
+% runs several times slower; MATLAB's mex itself limits the exports to the
+% plug-in entry.
 compiler = mex.getCompilerConfigurations('C++', 'Selected');
 if ~isempty(compiler) && strncmpi(compiler(1).Manufacturer, 'Microsoft', 9)
-  flags = 'COMPFLAGS=$COMPFLAGS /std:c++17';
+  flags = {'COMPFLAGS=$COMPFLAGS /std:c++17'};
 else
-  flags = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off';
+  flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off', 'CXXOPTIMFLAGS=-O3 -DNDEBUG'};
 end
 end

@@ -3,12 +3,14 @@
 // from what the toolchain's start-up code already read from the processor.
 // Nothing of ours is kept, registered or done at load. Host-free.
 //
-// Each wider level has an entry function of its own, compiled for that
-// level and flattened: the whole walk is inlined into it, so each level's
-// copy of the walk is compiled for that level. The walk's templates
-// themselves are compiled for the build's baseline everywhere, and the
-// compiler never inlines a wider function into a narrower one, so no wider
-// instruction can reach the baseline path.
+// The walk's one source (window_walk_body.h) is compiled at file scope for
+// the build's baseline, and again for each wider level, in a namespace of
+// its own with that level's target set for every function in it. Each
+// level's templates are thus instances of their own, never merged with
+// another level's by the linker, and the compiler never inlines a wider
+// function into a narrower one: no wider instruction can reach the
+// baseline path. What a level's walk calls outside its namespace (the
+// kernel's steps, the geometry) is compiled for the baseline, or inlined.
 //
 // Built only for x86-64 with GCC or Clang; elsewhere (other processors,
 // MSVC) every call takes the baseline walk, the only one there.
@@ -59,8 +61,6 @@ inline constexpr bool level_built(instruction_level level) {
 // the features it asks for, and none it cannot ask for is used.
 #if POOLING_WIDER_LEVELS
 #if defined(__clang__)
-#define POOLING_V2_TARGET "sse3,ssse3,sse4.1,sse4.2,popcnt"
-#define POOLING_V3_TARGET "sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma"
 inline bool processor_has_v2() {
     return __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3") &&
            __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
@@ -72,8 +72,6 @@ inline bool processor_has_v3() {
            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
 }
 #else
-#define POOLING_V2_TARGET "arch=x86-64-v2"
-#define POOLING_V3_TARGET "arch=x86-64-v3"
 inline bool processor_has_v2() { return __builtin_cpu_supports("x86-64-v2"); }
 inline bool processor_has_v3() { return __builtin_cpu_supports("x86-64-v3"); }
 #endif
@@ -103,21 +101,37 @@ inline instruction_level call_level() {
 #endif
 }
 
+// The walk for each wider level, with the target of every function in it
+// set to the level's: exactly what processor_has_v2() and
+// processor_has_v3() ask for. (A pragma takes no macro, so the strings are
+// written out; Clang spells the pragma its own way.)
 #if POOLING_WIDER_LEVELS
-template <typename Kernel, typename T>
-__attribute__((target(POOLING_V2_TARGET), flatten)) void walk_windows_v2(
-    const T* tiles, const int32_t* data_dims, const T* pool, T* values_out, T* idxs_out,
-    int32_t ptr_offset, int32_t tile_count) {
-    walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset, tile_count);
-}
+namespace walk_x86_64_v2 {
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt"))), apply_to = function)
+#include "window_walk_body.h"
+#pragma clang attribute pop
+#else
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v2")
+#include "window_walk_body.h"
+#pragma GCC pop_options
+#endif
+}  // namespace walk_x86_64_v2
 #endif
 #if POOLING_AVX_LEVEL
-template <typename Kernel, typename T>
-__attribute__((target(POOLING_V3_TARGET), flatten)) void walk_windows_v3(
-    const T* tiles, const int32_t* data_dims, const T* pool, T* values_out, T* idxs_out,
-    int32_t ptr_offset, int32_t tile_count) {
-    walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset, tile_count);
-}
+namespace walk_x86_64_v3 {
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma"))), apply_to = function)
+#include "window_walk_body.h"
+#pragma clang attribute pop
+#else
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+#include "window_walk_body.h"
+#pragma GCC pop_options
+#endif
+}  // namespace walk_x86_64_v3
 #endif
 
 // The walk compiled for the given level, which this build must have and
@@ -128,14 +142,14 @@ void walk_windows_at_level(instruction_level level, const T* tiles, const int32_
                            int32_t tile_count) {
 #if POOLING_AVX_LEVEL
     if (level == instruction_level::x86_64_v3) {
-        return walk_windows_v3<Kernel>(tiles, data_dims, pool, values_out, idxs_out,
-                                       ptr_offset, tile_count);
+        return walk_x86_64_v3::walk_windows<Kernel>(tiles, data_dims, pool, values_out,
+                                                    idxs_out, ptr_offset, tile_count);
     }
 #endif
 #if POOLING_WIDER_LEVELS
     if (level == instruction_level::x86_64_v2) {
-        return walk_windows_v2<Kernel>(tiles, data_dims, pool, values_out, idxs_out,
-                                       ptr_offset, tile_count);
+        return walk_x86_64_v2::walk_windows<Kernel>(tiles, data_dims, pool, values_out,
+                                                    idxs_out, ptr_offset, tile_count);
     }
 #endif
     (void)level;

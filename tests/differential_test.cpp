@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -248,6 +249,29 @@ TEST(Levels, CallsTakeTheWidestLevelThisProcessorRuns) {
     if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
         EXPECT_STREQ(level_name(taken), expected);
     }
+}
+
+// Under an emulated processor, proof that the emulator holds the code to
+// its instruction set, and that each wider level's walk has instructions
+// of that level: such a walk, on a processor that lacks the level, stops
+// the program with an illegal instruction. (On a processor that runs every
+// level, nothing to show.)
+TEST(LevelsDeathTest, AWalkWiderThanThisProcessorStopsIt) {
+    std::vector<float> tile(64 * 64), values(32 * 32), idxs(32 * 32);
+    for (size_t p = 0; p < tile.size(); ++p) tile[p] = static_cast<float>(p % 7);
+    const int32_t data_dims[4] = {64, 64, 1, 1};
+    const float pool[2] = {2, 2};
+    bool any = false;
+    for (int l = 0; l < instruction_level_count; ++l) {
+        const instruction_level level = static_cast<instruction_level>(l);
+        if (!level_built(level) || level_runs_here(level)) continue;
+        any = true;
+        EXPECT_EXIT(walk_windows_at_level<max_pooling>(level, tile.data(), data_dims, pool,
+                                                       values.data(), idxs.data(), 0, 1),
+                    ::testing::KilledBySignal(SIGILL), "")
+            << level_name(level);
+    }
+    if (!any) GTEST_SKIP() << "this processor runs every level this build has";
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ constexpr int shape_count = sizeof shapes / sizeof shapes[0];
 
 // The floor, each command as delivered, then each command pinned to each
 // level.
-enum command { floor_pass, krestal, lumbrin, first_pinned };
+enum command : int { floor_pass, krestal, lumbrin, first_pinned };
 constexpr int command_count = first_pinned + 2 * instruction_level_count;
 const char* const type_names[2] = {"single", "double"};
 

@@ -3,14 +3,15 @@
 // from what the toolchain's start-up code already read from the processor.
 // Nothing of ours is kept, registered or done at load. Host-free.
 //
-// The walk's one source (window_walk_body.h) is compiled at file scope for
-// the build's baseline, and again for each wider level, in a namespace of
-// its own with that level's target set for every function in it. Each
-// level's templates are thus instances of their own, never merged with
-// another level's by the linker, and the compiler never inlines a wider
-// function into a narrower one: no wider instruction can reach the
-// baseline path. What a level's walk calls outside its namespace (the
-// kernel's steps, the geometry) is compiled for the baseline, or inlined.
+// The walk's one source (window_walk_body.h) is compiled for the build's
+// baseline (namespace walk_baseline, window_walk.h), and again for each
+// wider level, in a namespace of its own with that level's target set for
+// every function in it. Each level's templates are thus instances of their
+// own, never merged with another level's by the linker, and the compiler
+// never inlines a wider function into a narrower one: no wider instruction
+// can reach the baseline path. What a level's walk calls outside its
+// namespace (the kernel's steps, the geometry) is compiled for the
+// baseline in every file, or inlined.
 //
 // Built only for x86-64 with GCC or Clang; elsewhere (other processors,
 // MSVC) every call takes the baseline walk, the only one there.

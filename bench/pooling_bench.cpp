@@ -1,9 +1,12 @@
 // Krestal and Lumbrin against the memory-traffic floor, on the stand-in
 // host: every call goes through mexFunction as a host makes it, and creates
-// its outputs. At the end a table gives, per shape and element type, ns per
-// input element, GB/s of the least traffic a pooling call must move (x read
-// once, both outputs written once) and each command's ratio to the floor,
-// from the medians of all repetitions in this run.
+// its outputs. Each command is measured as delivered (at the level its
+// calls take here) and in copies pinned to each instruction-set level this
+// processor runs, all through the same path. At the end a table gives, per
+// shape and element type, ns per input element, GB/s of the least traffic
+// a pooling call must move (x read once, both outputs written once) and
+// each plug-in's ratio to the floor, from the medians of all repetitions in
+// this run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "level_dispatch.h"
 #include "standin_host.h"
 
 namespace {
@@ -30,7 +34,7 @@ struct shape {
 const shape shapes[] = {
     {"A", 24, 24, 20, 100, 2, 2, 2},   // a layer of a small network
     {"B", 224, 224, 3, 8, 2, 2, 2},    // a batch of camera images
-    {"C", 512, 512, 1, 1, 3, 3, 5},    // one image, cut off at its edges, in cache
+    {"C", 512, 512, 1, 1, 3, 3, 3},    // one image, cut off at its edges, in cache
     {"D", 1000, 1000, 1, 1, 4, 4, 2},  // one large image
     {"E", 8, 8, 64, 256, 2, 2, 2},     // many small tiles
     {"F", 6, 5, 3, 2, 2, 2, 0},        // a tiny call: the per-call cost
@@ -38,21 +42,56 @@ const shape shapes[] = {
 };
 constexpr int shape_count = sizeof shapes / sizeof shapes[0];
 
-enum command { floor_pass, krestal, lumbrin };
-constexpr int command_count = 3;
-const char* const command_names[command_count] = {"floor", "Krestal", "Lumbrin"};
+// The floor, each command as delivered, then each command pinned to each
+// level.
+enum command : int { floor_pass, krestal, lumbrin, first_pinned };
+constexpr int command_count = first_pinned + 2 * instruction_level_count;
 const char* const type_names[2] = {"single", "double"};
 
+command pinned(command c, int level) {
+    return static_cast<command>(first_pinned + (c == krestal ? 0 : instruction_level_count) +
+                                level);
+}
+command delivered_of(command c) {
+    if (c < first_pinned) return c;
+    return (c - first_pinned) < instruction_level_count ? krestal : lumbrin;
+}
+int level_of(command c) { return (c - first_pinned) % instruction_level_count; }
+
+std::string command_name(command c) {
+    const char* const names[first_pinned] = {"floor", "Krestal", "Lumbrin"};
+    if (c < first_pinned) return names[c];
+    return std::string(names[delivered_of(c)]) + "@" +
+           level_name(static_cast<instruction_level>(level_of(c)));
+}
+
+std::string level_plugin_file(const char* pattern, int level) {
+    char file[4096];
+    std::snprintf(file, sizeof file, pattern, level);
+    return file;
+}
+
 // The plug-in files, by default those of this build; --krestal=FILE and
-// --lumbrin=FILE measure other builds of them against the same floor.
+// --lumbrin=FILE measure other builds of the delivered plug-ins against
+// the same floor.
 std::string plugin_files[command_count] = {FLOOR_PLUGIN, KRESTAL_PLUGIN, LUMBRIN_PLUGIN};
 
+void set_level_plugin_files() {
+    for (int level = 0; level < instruction_level_count; ++level) {
+        plugin_files[pinned(krestal, level)] = level_plugin_file(KRESTAL_LEVEL_PLUGIN, level);
+        plugin_files[pinned(lumbrin, level)] = level_plugin_file(LUMBRIN_LEVEL_PLUGIN, level);
+    }
+}
+
+// Loaded on first use, so a level this processor lacks is never loaded.
 mex_entry entry_of(command c) {
-    static const mex_entry entries[command_count] = {
-        standin_load_plugin(plugin_files[floor_pass].c_str()),
-        standin_load_plugin(plugin_files[krestal].c_str()),
-        standin_load_plugin(plugin_files[lumbrin].c_str())};
+    static mex_entry entries[command_count] = {};
+    if (entries[c] == nullptr) entries[c] = standin_load_plugin(plugin_files[c].c_str());
     return entries[c];
+}
+
+bool measured_here(command c) {
+    return c < first_pinned || level_runs_here(static_cast<instruction_level>(level_of(c)));
 }
 
 // Takes this benchmark's own options out of argv, leaving Google
@@ -138,7 +177,7 @@ void run_calls(benchmark::State& state, int shape_index, int type, command c) {
 
 std::string benchmark_name(int shape_index, int type, command c) {
     return std::string(shapes[shape_index].name) + "/" + type_names[type] + "/" +
-           command_names[c];
+           command_name(c);
 }
 
 double median(std::vector<double> v) {
@@ -165,6 +204,13 @@ public:
         if (plugin_files[lumbrin] != LUMBRIN_PLUGIN) {
             std::printf("Lumbrin from %s\n", plugin_files[lumbrin].c_str());
         }
+        std::printf("The plug-ins' calls take %s here; this processor runs",
+                    level_name(call_level()));
+        for (int level = 0; level < instruction_level_count; ++level) {
+            const instruction_level l = static_cast<instruction_level>(level);
+            if (level_runs_here(l)) std::printf(" %s", level_name(l));
+        }
+        std::printf("\n");
         std::fflush(stdout);
         return true;
     }
@@ -208,24 +254,30 @@ private:
         size_t fewest_runs = 0;
         std::printf(
             "ns/el: ns per element of x; GB/s: least traffic (x read once, both outputs written "
-            "once) per second;\nratio: time over the floor's time; target: the ratio both commands "
-            "should stay within (* where one is above it).\n\n");
-        std::printf("%-5s %-19s %-4s %-6s | %-13s | %-19s | %-19s | %s\n", "shape",
+            "once) per second;\nratio: time over the floor's time, for the plug-in as delivered "
+            "and for copies pinned to each\nlevel (- where this processor lacks it); target: the "
+            "ratio both delivered commands should stay\nwithin (* where one is above it).\n\n");
+        std::printf("%-5s %-19s %-4s %-6s | %-13s | %-32s | %-32s | %s\n", "shape",
                     "rows x cols x z x n", "pool", "type", "floor", "Krestal", "Lumbrin",
                     "target");
-        std::printf("%-5s %-19s %-4s %-6s | %6s %6s | %6s %6s %5s | %6s %6s %5s |\n", "", "", "",
-                    "", "ns/el", "GB/s", "ns/el", "GB/s", "ratio", "ns/el", "GB/s", "ratio");
+        std::printf("%-5s %-19s %-4s %-6s | %6s %6s |", "", "", "", "", "ns/el", "GB/s");
+        for (int c = 0; c < 2; ++c) {
+            std::printf(" %6s %5s  %6s %5s %5s |", "ns/el", "ratio", "x86-64", "v2", "v3");
+        }
+        std::printf("\n");
         for (int si = 0; si < shape_count; ++si) {
             const shape& s = shapes[si];
             for (int type = 0; type < 2; ++type) {
                 double seconds[command_count];
                 size_t runs[command_count];
                 bool have[command_count];
+                bool any = false;
                 for (int c = 0; c < command_count; ++c) {
                     have[c] = median_seconds(si, type, static_cast<command>(c), seconds[c], runs[c]);
                     if (have[c] && (fewest_runs == 0 || runs[c] < fewest_runs)) fewest_runs = runs[c];
+                    any = any || have[c];
                 }
-                if (!have[floor_pass] && !have[krestal] && !have[lumbrin]) continue;
+                if (!any) continue;
                 const std::string size = std::to_string(s.rows) + "x" + std::to_string(s.cols) +
                                          "x" + std::to_string(s.nchannels) + "x" +
                                          std::to_string(s.nsamples);
@@ -234,23 +286,37 @@ private:
                             type_names[type]);
                 const double elements = static_cast<double>(element_count(s));
                 const double bytes = static_cast<double>(least_traffic_bytes(s, type));
-                bool above_target = false;
-                for (int c = 0; c < command_count; ++c) {
-                    if (!have[c]) {
-                        std::printf(c == floor_pass ? " %6s %6s |" : " %6s %6s %5s |", "-", "-", "-");
-                        continue;
+                if (have[floor_pass]) {
+                    std::printf(" %6.3f %6.2f |", seconds[floor_pass] * 1e9 / elements,
+                                bytes / seconds[floor_pass] / 1e9);
+                } else {
+                    std::printf(" %6s %6s |", "-", "-");
+                }
+                // The ratio to the floor, or "-" without either figure.
+                const auto ratio_text = [&](int c, int width) {
+                    if (have[c] && have[floor_pass]) {
+                        std::printf(" %*.2f", width, seconds[c] / seconds[floor_pass]);
+                    } else {
+                        std::printf(" %*s", width, "-");
                     }
-                    std::printf(" %6.3f %6.2f", seconds[c] * 1e9 / elements, bytes / seconds[c] / 1e9);
-                    if (c != floor_pass) {
-                        if (have[floor_pass]) {
-                            const double ratio = seconds[c] / seconds[floor_pass];
-                            std::printf(" %5.2f", ratio);
-                            if (s.target > 0 && ratio > s.target) above_target = true;
-                        } else {
-                            std::printf(" %5s", "-");
-                        }
+                };
+                bool above_target = false;
+                for (const command c : {krestal, lumbrin}) {
+                    if (have[c]) {
+                        std::printf(" %6.3f", seconds[c] * 1e9 / elements);
+                    } else {
+                        std::printf(" %6s", "-");
+                    }
+                    ratio_text(c, 5);
+                    std::printf(" ");
+                    for (int level = 0; level < instruction_level_count; ++level) {
+                        ratio_text(pinned(c, level), level == 0 ? 6 : 5);
                     }
                     std::printf(" |");
+                    if (have[c] && have[floor_pass] && s.target > 0 &&
+                        seconds[c] / seconds[floor_pass] > s.target) {
+                        above_target = true;
+                    }
                 }
                 if (s.target > 0) std::printf(" %.0fx%s", s.target, above_target ? " *" : "");
                 std::printf("\n");
@@ -271,9 +337,11 @@ int main(int argc, char** argv) {
     // hand freed memory back.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_MAX, 0);
+    set_level_plugin_files();
     for (int si = 0; si < shape_count; ++si) {
         for (int type = 0; type < 2; ++type) {
             for (int c = 0; c < command_count; ++c) {
+                if (!measured_here(static_cast<command>(c))) continue;
                 const std::string name = benchmark_name(si, type, static_cast<command>(c));
                 benchmark::RegisterBenchmark(name.c_str(), run_calls, si, type,
                                              static_cast<command>(c))

@@ -13,15 +13,15 @@ struct window_state {
     int32_t idx;  // chosen position; a kernel starts it at -1, "none chosen"
 };
 
-// The three steps a kernel plugs into the walk. A visit's position counts
-// from the window's first element; the walk turns the chosen one, or -1,
-// into a position in the tile when the window is finished.
-template <typename T>
-using start_step = void (*)(window_state<T>&);
-template <typename T>
-using visit_step = void (*)(window_state<T>&, T value, int32_t position);
-template <typename T>
-using value_step = T (*)(const window_state<T>&, T window_area);
+// A kernel is a type with three static steps, templates over the element
+// type T, that the walk calls:
+//   start(window_state<T>&): a window begins;
+//   visit(window_state<T>&, T value, int32_t position): one of its elements;
+//   value(const window_state<T>&, T window_area): what the finished window
+//   yields.
+// A visit's position counts from the window's first element; the walk
+// turns the chosen one, or -1, into a position in the tile when the window
+// is finished.
 
 // The tile's data, apart from its pointers, that every window needs.
 template <typename T>
@@ -31,177 +31,12 @@ struct tile_walk {
     int32_t ptr_offset;
 };
 
-// The pointers of a walk are marked __restrict: the outputs are arrays of
-// their own, never part of x, and saying so spares the compiler a runtime
-// overlap check in every window column.
-
-// One window, height x width after any cut-off at the tile's edges: its
-// elements in the column-major order of x, then its index and its value
-// at output i. Where the caller passes constant sizes, the loops unroll.
-template <typename T, start_step<T> start_window, visit_step<T> visit,
-          value_step<T> window_value>
-inline void pool_window(const T* __restrict tile, T* __restrict values_out,
-                        T* __restrict idxs_out, const tile_walk<T>& walk, int32_t r, int32_t c,
-                        int32_t height, int32_t width, int32_t i) {
-    if (trace_on) trace_line("r = %i, c = %i \n", r, c);
-    // Positions are visited relative to the window's first element, which
-    // keeps them loop-invariant for constant window sizes; the window's
-    // start is added once, when the window is finished.
-    const int32_t window_start = walk.rows * c + r;
-    const T* __restrict window = tile + window_start;
-    window_state<T> state;
-    start_window(state);
-    state.idx -= window_start;  // -1, "none chosen", in window coordinates
-    for (int32_t cc = 0; cc < width; ++cc) {
-        const int32_t column_start = walk.rows * cc;
-        for (int32_t rr = 0; rr < height; ++rr) {
-            const int32_t p = column_start + rr;
-            if (trace_on) {
-                trace_line("m = %f, data = %f \n", static_cast<double>(state.m),
-                           static_cast<double>(window[p]));
-                trace_line("rr = %i, cc = %i \n --> idx = %i \n", r + rr, c + cc,
-                           window_start + state.idx);
-            }
-            visit(state, window[p], p);
-        }
-    }
-    // A traced window with nothing chosen is still finished as usual, so a
-    // trace build gives the same outputs.
-    if (trace_on) {
-        if (window_start + state.idx == -1) {
-            trace_line("%s", trace_no_choice_line);
-        } else {
-            trace_line("count = %i\n", i);  // windows finished so far in this tile
-        }
-    }
-    // The same sum as ptr_offset + window_start + idx + 1, grouped so that
-    // what a column of windows shares is added once. Each partial sum lies
-    // between -r and the element count of x, which the front end holds to
-    // int32.
-    idxs_out[i] = static_cast<T>((walk.ptr_offset + 1 + walk.rows * c + state.idx) + r);
-    values_out[i] = window_value(state, walk.window_area);
-}
-
-// One column of windows, starting at tile column c, width columns wide;
-// its first output goes to i, and the next free output is returned. With
-// a fixed window height, every window not cut off at the bottom edge gets
-// constant sizes, and the compiler can then take several such windows at
-// once, each with the same steps in the same order. The cut-off window,
-// and every window of the general walk, is bounded by window_end.
-template <typename T, start_step<T> start_window, visit_step<T> visit,
-          value_step<T> window_value, int32_t fixed_height>
-inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values_out,
-                                  T* __restrict idxs_out, const tile_walk<T>& walk,
-                                  int32_t prows, int32_t c, int32_t width, int32_t i) {
-    int32_t r = 0;
-    if constexpr (fixed_height != 0) {
-        const int32_t full_end = walk.rows - walk.rows % fixed_height;
-        for (; r < full_end; r += fixed_height) {
-            pool_window<T, start_window, visit, window_value>(tile, values_out, idxs_out, walk, r,
-                                                              c, fixed_height, width, i);
-            ++i;
-        }
-    }
-    while (r < walk.rows) {
-        const int32_t r_end = window_end(r, prows, walk.rows);
-        pool_window<T, start_window, visit, window_value>(tile, values_out, idxs_out, walk, r, c,
-                                                          r_end - r, width, i);
-        ++i;
-        r = r_end;
-    }
-    return i;
-}
-
-// The walk over one tile, for windows of fixed_height x fixed_width when
-// these are nonzero (the run-time sizes are then the same), else of the
-// run-time prows x pcols. Windows are taken column of windows by column of
-// windows, so the outputs fill the tile's out_rows x out_cols grid in
-// column-major order.
-template <typename T, start_step<T> start_window, visit_step<T> visit,
-          value_step<T> window_value, int32_t fixed_height, int32_t fixed_width>
-inline void walk_tile(const T* __restrict tile, T* __restrict values_out,
-                      T* __restrict idxs_out, const tile_walk<T>& walk, int32_t cols,
-                      int32_t prows, int32_t pcols) {
-    int32_t i = 0;
-    int32_t c = 0;
-    if constexpr (fixed_width != 0) {
-        const int32_t full_columns = cols / fixed_width;
-        for (int32_t wc = 0; wc < full_columns; ++wc) {
-            i = walk_window_column<T, start_window, visit, window_value, fixed_height>(
-                tile, values_out, idxs_out, walk, prows, wc * fixed_width, fixed_width, i);
-        }
-        c = full_columns * fixed_width;
-    }
-    while (c < cols) {
-        const int32_t c_end = window_end(c, pcols, cols);
-        i = walk_window_column<T, start_window, visit, window_value, fixed_height>(
-            tile, values_out, idxs_out, walk, prows, c, c_end - c, i);
-        c = c_end;
-    }
-}
-
-// The walk over tile_count consecutive tiles of x, each rows x cols, whose
-// pooled tiles follow each other in the outputs. Everything the tiles
-// share is set up once, before the first.
-template <typename T, start_step<T> start_window, visit_step<T> visit,
-          value_step<T> window_value, int32_t fixed_height, int32_t fixed_width>
-void walk_tiles(const T* __restrict tiles, T* __restrict values_out, T* __restrict idxs_out,
-                const tile_walk<T>& first_tile, int32_t cols, int32_t prows, int32_t pcols,
-                int32_t tile_count) {
-    // Taken by reference: passed by value, its fields travel packed in one
-    // register, built from separate stores, and the reload of that register
-    // stalls.
-    tile_walk<T> walk = first_tile;
-    // The same value as pool[0] * pool[1], but a constant the compiler can
-    // divide by (a power of two becomes an exact multiplication).
-    if constexpr (fixed_height != 0 && fixed_width != 0) {
-        walk.window_area = static_cast<T>(fixed_height * fixed_width);
-    }
-    const int32_t tile_size = walk.rows * cols;
-    const int32_t pooled_tile_size = pooled_count(walk.rows, prows) * pooled_count(cols, pcols);
-    for (int32_t t = 0; t < tile_count; ++t) {
-        walk_tile<T, start_window, visit, window_value, fixed_height, fixed_width>(
-            tiles, values_out, idxs_out, walk, cols, prows, pcols);
-        if (trace_on) {
-            trace_line("tile_start: %i, ptr_offset: %i\n", t * pooled_tile_size, walk.ptr_offset);
-        }
-        tiles += tile_size;
-        values_out += pooled_tile_size;
-        idxs_out += pooled_tile_size;
-        // At most the element count of x after the last tile.
-        walk.ptr_offset += tile_size;
-    }
-}
-
-// A kernel supplies how a window starts, what a visit does, and what a
-// finished window yields; the window area is passed to the last step in
-// the element type, as the host stores the pool sizes. The common small
-// windows get walks with constant sizes, picked here once per call; they
-// give the same results as the general walk, bit for bit.
-template <typename T, start_step<T> start_window, visit_step<T> visit,
-          value_step<T> window_value>
-void walk_windows(const T* tiles, const int32_t* data_dims, const T* pool, T* values_out,
-                  T* idxs_out, int32_t ptr_offset, int32_t tile_count) {
-    const int32_t rows = data_dims[0];
-    const int32_t cols = data_dims[1];
-    const int32_t prows = static_cast<int32_t>(pool[0]);
-    const int32_t pcols = static_cast<int32_t>(pool[1]);
-    const tile_walk<T> walk = {rows, pool[0] * pool[1], ptr_offset};
-    if (prows == pcols) {
-        switch (prows) {
-            case 2:
-                return walk_tiles<T, start_window, visit, window_value, 2, 2>(
-                    tiles, values_out, idxs_out, walk, cols, prows, pcols, tile_count);
-            case 3:
-                return walk_tiles<T, start_window, visit, window_value, 3, 3>(
-                    tiles, values_out, idxs_out, walk, cols, prows, pcols, tile_count);
-            case 4:
-                return walk_tiles<T, start_window, visit, window_value, 4, 4>(
-                    tiles, values_out, idxs_out, walk, cols, prows, pcols, tile_count);
-            default:
-                break;
-        }
-    }
-    walk_tiles<T, start_window, visit, window_value, 0, 0>(tiles, values_out, idxs_out, walk,
-                                                           cols, prows, pcols, tile_count);
-}
+// The walk's function templates, compiled for the build's baseline here;
+// level_dispatch.h compiles the same source again for each wider
+// instruction-set level. Each level's copy lives in a namespace of its
+// own, so that no call inside one finds another's by argument-dependent
+// lookup.
+namespace walk_baseline {
+#include "window_walk_body.h"
+}  // namespace walk_baseline
+using walk_baseline::walk_windows;

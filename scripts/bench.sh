@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them, one table per host: the stand-in
 # host, then GNU Octave (scripts/bench_octave.sh).
-# Usage: bash scripts/bench.sh [--quick] [--march=LEVEL] [-- BENCHMARK_OPTIONS...]
+# The stand-in table sets each instruction-set level's walk side by side:
+# the delivered plug-ins, and copies of them pinned to each level this
+# processor runs, all called the same way.
+# Usage: bash scripts/bench.sh [--quick] [--cpu=N] [-- BENCHMARK_OPTIONS...]
 #   --quick         one short pass, as CI runs it: checks that the benchmarks
 #                   work, its figures are not worth quoting
-#   --march=LEVEL   measure plug-ins built for a wider instruction set (for
-#                   example x86-64-v2 or x86-64-v3) against the same floor:
-#                   a figure only, delivered builds never use it
+#   --cpu=N         pin both benchmarks to processor N (default: the last
+#                   one this shell may use), so the run stays on one core
 #   BENCHMARK_OPTIONS go to Google Benchmark (for example
 #                   --benchmark_filter=^A/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 quick=0
-march=""
+cpu=""
 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=1 ;;
-    --march=*) march="${1#--march=}" ;;
+    --cpu=*) cpu="${1#--cpu=}" ;;
     --) shift; extra=("$@"); break ;;
-    *) echo "usage: bash scripts/bench.sh [--quick] [--march=LEVEL] [-- BENCHMARK_OPTIONS...]" >&2
+    *) echo "usage: bash scripts/bench.sh [--quick] [--cpu=N] [-- BENCHMARK_OPTIONS...]" >&2
        exit 2 ;;
   esac
   shift
@@ -33,24 +35,25 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DPOOLING_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target pooling_bench >/dev/null
 
-plugin_options=()
-if [ -n "$march" ]; then
-  wide="$build-$march"
-  cmake -S . -B "$wide" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DPOOLING_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="-march=$march" >/dev/null
-  cmake --build "$wide" -j "$jobs" --target Krestal Lumbrin >/dev/null
-  plugin_options=("--krestal=$wide/max/Krestal.mexa64" "--lumbrin=$wide/mean/Lumbrin.mexa64")
+
+# One thread on one processor, so a run does not wander between cores.
+pin=()
+if command -v taskset >/dev/null; then
+  [ -z "$cpu" ] && cpu=$(taskset -cp $$ | sed 's/.*: //; s/.*[,-]//')
+  pin=(taskset -c "$cpu")
 fi
 
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ //')," \
-  "$(nproc 2>/dev/null) CPUs; $(c++ --version | head -1)"
+  "$(grep -c ^processor /proc/cpuinfo) CPUs${cpu:+ (this run pinned to CPU $cpu)};" \
+  "$(c++ --version | head -1)"
 
 # The stand-in host: Krestal, Lumbrin and the floor through mexFunction.
 run_standin() {
-  local timing=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true)
+  local timing=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+    --benchmark_min_time=0.2)
   [ "$quick" -eq 1 ] && timing=(--benchmark_min_time=0.001)
   echo
-  "$build/bench/pooling_bench" "${timing[@]}" "${plugin_options[@]}" \
+  "${pin[@]}" "$build/bench/pooling_bench" "${timing[@]}" \
     --benchmark_out="$build/standin.json" "${extra[@]}"
 }
 
@@ -59,9 +62,9 @@ run_standin() {
 run_octave() {
   echo
   if [ "$quick" -eq 1 ]; then
-    bash scripts/bench_octave.sh --quick
+    "${pin[@]}" bash scripts/bench_octave.sh --quick
   else
-    bash scripts/bench_octave.sh
+    "${pin[@]}" bash scripts/bench_octave.sh
   fi
 }
 

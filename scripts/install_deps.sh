@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
-# Usage: bash scripts/install_deps.sh [reliability|package|deb|aarch64|windows]
+# Usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows]
 #   (none): what scripts/test.sh needs.
 #   reliability: also clang with its sanitizer and libFuzzer runtimes, the
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
 #   package: only what assembles the Octave package (scripts/package.sh).
 #   deb: that, and Octave and dh-octave, which build the Debian package.
+#   cpu-levels: also qemu-user, whose emulated processors hold a program to
+#   their instruction set (scripts/test_cpu_levels.sh).
 #   aarch64: only what the cross build for 64-bit ARM Linux and its run
 #   under emulation need (scripts/test_aarch64.sh).
 #   windows: only what the Windows cross build and its tests under wine
@@ -23,13 +25,14 @@ case "${1:-}" in
   reliability) packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind) ;;
   package) packages=("${build_tools[@]}") ;;
   deb) packages=("${build_tools[@]}" "${octave_tools[@]}" "${deb_tools[@]}") ;;
+  cpu-levels) packages+=(qemu-user) ;;
   # The cross compiler brings the cross binutils and the target's C and C++
   # libraries; GoogleTest is built for the target from libgtest-dev's sources.
   aarch64) packages=(cmake make libgtest-dev g++-aarch64-linux-gnu qemu-user) ;;
   windows) packages=(cmake make libgtest-dev g++-mingw-w64-x86-64-posix
                      binutils-mingw-w64-x86-64 wine64 wine) ;;
   "") ;;
-  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|aarch64|windows]" >&2
+  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows]" >&2
      exit 2 ;;
 esac
 

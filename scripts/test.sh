@@ -9,3 +9,5 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_REQUIRE_OCTAVE=ON \
   -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_REQUIRE_DEB_TOOLS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# The instruction-set level the plug-ins' calls take on this machine.
+build/tests/differential_test --gtest_filter='Levels.*' --gtest_brief=1 | grep '^\[ level'

@@ -1,12 +1,16 @@
-// The tuned walk against a deliberately plain one, kept here and nowhere
-// else: many random runs of tiles, window sizes, offsets and values (NaN,
-// both infinities, both zeros, the extremes, subnormals, ties), compared
-// bit for bit. Host-free, like kernel_test.
+// The tuned walk, as compiled for every instruction-set level, against a
+// deliberately plain one, kept here and nowhere else: many random runs of
+// tiles, window sizes, offsets and values (NaN, both infinities, both
+// zeros, the extremes, subnormals, ties), compared bit for bit. Host-free,
+// like kernel_test.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -126,7 +130,7 @@ std::string describe(const tile_case& c, const T* pool) {
 }
 
 template <typename T>
-void compare_with_plain_walk(pooling kind, uint64_t seed) {
+void compare_with_plain_walk(instruction_level level, pooling kind, uint64_t seed) {
     std::mt19937_64 rng(seed);
     const int trials = 3000;
     for (int trial = 0; trial < trials; ++trial) {
@@ -161,11 +165,13 @@ void compare_with_plain_walk(pooling kind, uint64_t seed) {
 
         const int32_t data_dims[4] = {c.rows, c.cols, 1, 1};
         if (kind == pooling::max) {
-            max_pool_tile<T>(tiles.data(), data_dims, pool, values.data(), idxs.data(),
-                             c.ptr_offset, c.tile_count);
+            walk_windows_at_level<max_pooling>(level, tiles.data(), data_dims, pool,
+                                               values.data(), idxs.data(), c.ptr_offset,
+                                               c.tile_count);
         } else {
-            mean_pool_tile<T>(tiles.data(), data_dims, pool, values.data(), idxs.data(),
-                              c.ptr_offset, c.tile_count);
+            walk_windows_at_level<mean_pooling>(level, tiles.data(), data_dims, pool,
+                                                values.data(), idxs.data(), c.ptr_offset,
+                                                c.tile_count);
         }
         for (int32_t t = 0; t < c.tile_count; ++t) {
             const size_t out = per_tile * static_cast<size_t>(t);
@@ -192,9 +198,80 @@ void compare_with_plain_walk(pooling kind, uint64_t seed) {
     }
 }
 
-TEST(Differential, MaxSingle) { compare_with_plain_walk<float>(pooling::max, 101); }
-TEST(Differential, MaxDouble) { compare_with_plain_walk<double>(pooling::max, 102); }
-TEST(Differential, MeanSingle) { compare_with_plain_walk<float>(pooling::mean, 103); }
-TEST(Differential, MeanDouble) { compare_with_plain_walk<double>(pooling::mean, 104); }
+// Each level's walk, on every level this build has; a level this processor
+// lacks is skipped, since its instructions would stop the test.
+class Differential : public ::testing::TestWithParam<instruction_level> {
+protected:
+    void SetUp() override {
+        const instruction_level level = GetParam();
+        if (!level_built(level)) GTEST_SKIP() << level_name(level) << " is not built here";
+        if (!level_runs_here(level)) {
+            GTEST_SKIP() << "this processor does not run " << level_name(level);
+        }
+    }
+};
+
+TEST_P(Differential, MaxSingle) { compare_with_plain_walk<float>(GetParam(), pooling::max, 101); }
+TEST_P(Differential, MaxDouble) { compare_with_plain_walk<double>(GetParam(), pooling::max, 102); }
+TEST_P(Differential, MeanSingle) {
+    compare_with_plain_walk<float>(GetParam(), pooling::mean, 103);
+}
+TEST_P(Differential, MeanDouble) {
+    compare_with_plain_walk<double>(GetParam(), pooling::mean, 104);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Differential,
+                         ::testing::Values(instruction_level::baseline,
+                                           instruction_level::x86_64_v2,
+                                           instruction_level::x86_64_v3),
+                         [](const ::testing::TestParamInfo<instruction_level>& level) {
+                             std::string name = level_name(level.param);
+                             for (char& ch : name) ch = ch == '-' ? '_' : ch;
+                             return name;
+                         });
+
+// The level the kernels' calls take here, printed; where the environment
+// names the level this processor should get (POOLING_EXPECTED_LEVEL, as
+// the runs under emulated processors set it), that level.
+TEST(Levels, CallsTakeTheWidestLevelThisProcessorRuns) {
+    const instruction_level taken = call_level();
+    std::cout << "[ level    ] calls take " << level_name(taken) << " (this processor runs:";
+    for (int l = 0; l < instruction_level_count; ++l) {
+        const instruction_level level = static_cast<instruction_level>(l);
+        if (level_runs_here(level)) std::cout << " " << level_name(level);
+    }
+    std::cout << ")\n";
+    RecordProperty("call_level", level_name(taken));
+    for (int l = static_cast<int>(taken) + 1; l < instruction_level_count; ++l) {
+        EXPECT_FALSE(level_runs_here(static_cast<instruction_level>(l)))
+            << "a wider level runs here: " << level_name(static_cast<instruction_level>(l));
+    }
+    if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
+        EXPECT_STREQ(level_name(taken), expected);
+    }
+}
+
+// Under an emulated processor, proof that the emulator holds the code to
+// its instruction set, and that each wider level's walk has instructions
+// of that level: such a walk, on a processor that lacks the level, stops
+// the program with an illegal instruction. (On a processor that runs every
+// level, nothing to show.)
+TEST(LevelsDeathTest, AWalkWiderThanThisProcessorStopsIt) {
+    std::vector<float> tile(64 * 64), values(32 * 32), idxs(32 * 32);
+    for (size_t p = 0; p < tile.size(); ++p) tile[p] = static_cast<float>(p % 7);
+    const int32_t data_dims[4] = {64, 64, 1, 1};
+    const float pool[2] = {2, 2};
+    bool any = false;
+    for (int l = 0; l < instruction_level_count; ++l) {
+        const instruction_level level = static_cast<instruction_level>(l);
+        if (!level_built(level) || level_runs_here(level)) continue;
+        any = true;
+        EXPECT_EXIT(walk_windows_at_level<max_pooling>(level, tile.data(), data_dims, pool,
+                                                       values.data(), idxs.data(), 0, 1),
+                    ::testing::KilledBySignal(SIGILL), "")
+            << level_name(level);
+    }
+    if (!any) GTEST_SKIP() << "this processor runs every level this build has";
+}
 
 }  // namespace

@@ -35,17 +35,19 @@ TEST(Geometry, CountsAndEndsStayInRange) {
 std::vector<int32_t> visits;
 int windows_started = 0;
 
-void start_recording(window_state<double>& state) {
-    state.m = 0;
-    state.idx = -1;
-    ++windows_started;
-    visits.push_back(-1);
-}
-void visit_recording(window_state<double>& state, double value, int32_t position) {
-    visits.push_back(static_cast<int32_t>(value));
-    state.idx = position;
-}
-double recorded_value(const window_state<double>&, double) { return windows_started; }
+struct recording {
+    static void start(window_state<double>& state) {
+        state.m = 0;
+        state.idx = -1;
+        ++windows_started;
+        visits.push_back(-1);
+    }
+    static void visit(window_state<double>& state, double value, int32_t position) {
+        visits.push_back(static_cast<int32_t>(value));
+        state.idx = position;
+    }
+    static double value(const window_state<double>&, double) { return windows_started; }
+};
 
 void record_walk(int32_t rows, int32_t cols, double prows, double pcols, int32_t ptr_offset,
                  std::vector<double>& values, std::vector<double>& idxs) {
@@ -55,7 +57,7 @@ void record_walk(int32_t rows, int32_t cols, double prows, double pcols, int32_t
     for (size_t p = 0; p < tile.size(); ++p) tile[p] = static_cast<double>(p);
     const int32_t data_dims[4] = {rows, cols, 1, 1};
     const double pool[2] = {prows, pcols};
-    walk_windows<double, start_recording, visit_recording, recorded_value>(
+    walk_windows<recording>(
         tile.data(), data_dims, pool, values.data(), idxs.data(), ptr_offset, 1);
 }
 

@@ -1,0 +1,172 @@
+// The one walk compiled for each x86-64 instruction-set level, and the
+// level a call takes: the widest this processor runs, picked on every call
+// from what the toolchain's start-up code already read from the processor.
+// Nothing of ours is kept, registered or done at load. Host-free.
+//
+// The walk's one source (window_walk_body.h) is compiled for the build's
+// baseline (namespace walk_baseline, window_walk.h), and again for each
+// wider level, in a namespace of its own with that level's target set for
+// every function in it. Each level's templates are thus instances of their
+// own, never merged with another level's by the linker, and the compiler
+// never inlines a wider function into a narrower one: no wider instruction
+// can reach the baseline path. What a level's walk calls outside its
+// namespace (the kernel's steps, the geometry) is compiled for the
+// baseline in every file, or inlined.
+//
+// Built only for x86-64 with GCC or Clang; elsewhere (other processors,
+// MSVC) every call takes the baseline walk, the only one there.
+#pragma once
+
+#include <cstdint>
+
+#include "trace.h"
+#include "window_walk.h"
+
+enum class instruction_level { baseline, x86_64_v2, x86_64_v3 };
+inline constexpr int instruction_level_count = 3;
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define POOLING_WIDER_LEVELS 1
+// On Windows, GCC cannot keep the stack 32-byte aligned for the spills of
+// AVX registers, so there the widest level is x86-64-v2.
+#if defined(_WIN32)
+#define POOLING_AVX_LEVEL 0
+#else
+#define POOLING_AVX_LEVEL 1
+#endif
+#else
+#define POOLING_WIDER_LEVELS 0
+#define POOLING_AVX_LEVEL 0
+#endif
+
+// The level's name, as compilers spell it.
+inline const char* level_name(instruction_level level) {
+    switch (level) {
+        case instruction_level::x86_64_v2: return "x86-64-v2";
+        case instruction_level::x86_64_v3: return "x86-64-v3";
+        default: return "x86-64";
+    }
+}
+
+// Whether this build has a walk compiled for the level.
+inline constexpr bool level_built(instruction_level level) {
+    return level == instruction_level::baseline ||
+           (level == instruction_level::x86_64_v2 && POOLING_WIDER_LEVELS) ||
+           (level == instruction_level::x86_64_v3 && POOLING_AVX_LEVEL);
+}
+
+// What each wider level is compiled for, and how the processor is asked
+// for it. GCC asks for the level as a whole (its AVX test includes the
+// operating system's support for the AVX registers). Clang cannot ask for
+// every feature of a level, so there each level is compiled for exactly
+// the features it asks for, and none it cannot ask for is used.
+#if POOLING_WIDER_LEVELS
+#if defined(__clang__)
+inline bool processor_has_v2() {
+    return __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3") &&
+           __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
+           __builtin_cpu_supports("popcnt");
+}
+inline bool processor_has_v3() {
+    return processor_has_v2() && __builtin_cpu_supports("avx") &&
+           __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
+}
+#else
+inline bool processor_has_v2() { return __builtin_cpu_supports("x86-64-v2"); }
+inline bool processor_has_v3() { return __builtin_cpu_supports("x86-64-v3"); }
+#endif
+#endif
+
+// Whether this build has the level's walk and this processor runs it.
+inline bool level_runs_here(instruction_level level) {
+    if (!level_built(level)) return false;
+#if POOLING_WIDER_LEVELS
+    if (level == instruction_level::x86_64_v2) return processor_has_v2();
+    if (level == instruction_level::x86_64_v3) return processor_has_v3();
+#endif
+    return true;
+}
+
+// The level every call of this build takes on this processor. A traced
+// build takes the baseline walk alone; a benchmark's build may pin a level
+// (POOLING_PINNED_LEVEL, 0 to 2), to compare the levels on one machine.
+inline instruction_level call_level() {
+    if (trace_on) return instruction_level::baseline;
+#if defined(POOLING_PINNED_LEVEL)
+    return static_cast<instruction_level>(POOLING_PINNED_LEVEL);
+#else
+    if (level_runs_here(instruction_level::x86_64_v3)) return instruction_level::x86_64_v3;
+    if (level_runs_here(instruction_level::x86_64_v2)) return instruction_level::x86_64_v2;
+    return instruction_level::baseline;
+#endif
+}
+
+// The walk for each wider level, with the target of every function in it
+// set to the level's: exactly what processor_has_v2() and
+// processor_has_v3() ask for. (A pragma takes no macro, so the strings are
+// written out; Clang spells the pragma its own way.)
+#if POOLING_WIDER_LEVELS
+namespace walk_x86_64_v2 {
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt"))), apply_to = function)
+#include "window_walk_body.h"
+#pragma clang attribute pop
+#else
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v2")
+#include "window_walk_body.h"
+#pragma GCC pop_options
+#endif
+}  // namespace walk_x86_64_v2
+#endif
+#if POOLING_AVX_LEVEL
+namespace walk_x86_64_v3 {
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma"))), apply_to = function)
+#include "window_walk_body.h"
+#pragma clang attribute pop
+#else
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+#include "window_walk_body.h"
+#pragma GCC pop_options
+#endif
+}  // namespace walk_x86_64_v3
+#endif
+
+// The walk compiled for the given level, which this build must have and
+// this processor must run; any other level takes the baseline walk.
+template <typename Kernel, typename T>
+void walk_windows_at_level(instruction_level level, const T* tiles, const int32_t* data_dims,
+                           const T* pool, T* values_out, T* idxs_out, int32_t ptr_offset,
+                           int32_t tile_count) {
+#if POOLING_AVX_LEVEL
+    if (level == instruction_level::x86_64_v3) {
+        return walk_x86_64_v3::walk_windows<Kernel>(tiles, data_dims, pool, values_out,
+                                                    idxs_out, ptr_offset, tile_count);
+    }
+#endif
+#if POOLING_WIDER_LEVELS
+    if (level == instruction_level::x86_64_v2) {
+        return walk_x86_64_v2::walk_windows<Kernel>(tiles, data_dims, pool, values_out,
+                                                    idxs_out, ptr_offset, tile_count);
+    }
+#endif
+    (void)level;
+    walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset, tile_count);
+}
+
+// The walk a kernel's call takes: the level call_level() names.
+template <typename Kernel, typename T>
+void walk_windows_at_call_level(const T* tiles, const int32_t* data_dims, const T* pool,
+                                T* values_out, T* idxs_out, int32_t ptr_offset,
+                                int32_t tile_count) {
+    if constexpr (trace_on) {
+        walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset,
+                             tile_count);
+    } else {
+        walk_windows_at_level<Kernel>(call_level(), tiles, data_dims, pool, values_out, idxs_out,
+                                      ptr_offset, tile_count);
+    }
+}

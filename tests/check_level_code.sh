@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Checks a plug-in's machine code level by level: the walk compiled for
+# each wider instruction-set level lives in its own namespace
+# (walk_x86_64_v2::, walk_x86_64_v3::); everything else is baseline x86-64
+# code. Fails when
+#   - code outside those namespaces has an instruction beyond baseline
+#     x86-64 (SSE2), or the v2 walk one beyond x86-64-v2, or the v3 walk one
+#     beyond x86-64-v3 (AVX-512);
+#   - a wider level's walk calls or jumps into code of the plug-in outside
+#     its namespace (such code would be another level's);
+#   - the v3 walk's 2x2, 3x3 or 4x4 walk of either kernel and type has no
+#     AVX (ymm) instruction, i.e. the level gains nothing there.
+# The mnemonic lists are the instructions a compiler emits for such code,
+# not every instruction of each extension. Meant for optimised builds
+# (CMake's Release: GCC vectorises the walk at -O3), not sanitized ones.
+# Usage: bash check_level_code.sh OBJDUMP PLUGIN
+set -euo pipefail
+objdump=$1
+plugin=$2
+
+"$objdump" -d --no-show-raw-insn -C "$plugin" | awk -v plugin="$plugin" '
+function level_of(name) {
+    if (index(name, "walk_x86_64_v3::") > 0) return "v3"
+    if (index(name, "walk_x86_64_v2::") > 0) return "v2"
+    return "baseline"
+}
+function fail(message) {
+    if (++failures <= 20) print plugin ": " message
+}
+BEGIN {
+    # SSE3, SSSE3, SSE4.1, SSE4.2 and POPCNT: beyond baseline.
+    v2_only = "^(addsubp[sd]|hadd|hsub|lddqu|movddup|movshdup|movsldup|pabs|palignr|phadd|phsub|pmaddubsw|pmulhrsw|pshufb|psign|blendv?p[sd]|pblendvb|pblendw|dpp[sd]|extractps|insertps|mpsadbw|packusdw|pcmpeqq|pcmpgtq|pextr[bdq]|pinsr[bdq]|phminposuw|pmaxs[bd]|pmaxu[wd]|pmins[bd]|pminu[wd]|pmovsx|pmovzx|pmuldq|pmulld|ptest|round[ps][sd]|pcmp[ei]str|crc32|popcnt)"
+    # AVX, AVX2 (every VEX mnemonic starts with v), BMI1, BMI2, LZCNT, MOVBE.
+    v3_only = "^v|^(andn|bextr|blsi|blsmsk|blsr|bzhi|lzcnt|tzcnt|mulx|pdep|pext|rorx|sarx|shlx|shrx|movbe)$"
+}
+/^[0-9a-f]+ <.*>:$/ {
+    name = $0
+    sub(/^[0-9a-f]+ </, "", name)
+    sub(/>:$/, "", name)
+    level = level_of(name)
+    next
+}
+/^ +[0-9a-f]+:/ {
+    mnemonic = $2
+    if (mnemonic ~ /^(rep|repz|repnz|lock|notrack|bnd|data16|cs|ds)$/) mnemonic = $3
+    line = $0
+    if (level == "baseline" && (mnemonic ~ v2_only || mnemonic ~ v3_only)) {
+        fail("baseline code in " name " has " mnemonic)
+    } else if (level == "v2" && mnemonic ~ v3_only) {
+        fail("x86-64-v2 walk " name " has " mnemonic)
+    } else if (line ~ /%zmm|%k[0-7]|\{%k/) {
+        fail(level " code in " name " uses AVX-512: " mnemonic)
+    }
+    if (level != "baseline" && mnemonic ~ /^(call|jmp|j[a-z]+)$/ && match(line, /<[^>]*>/)) {
+        target = substr(line, RSTART + 1, RLENGTH - 2)
+        sub(/\+0x[0-9a-f]+$/, "", target)
+        # Another library (the C library, say) is not one of our levels.
+        if (target !~ /@plt$/ && level_of(target) != level) {
+            fail(level " walk " name " calls " target)
+        }
+    }
+    if (level == "v3") {
+        v3_names[name] = 1
+        if (line ~ /%ymm/) ymm[name] = 1
+    }
+    seen[level] = 1
+}
+END {
+    if (!seen["v2"] || !seen["v3"]) fail("no x86-64-v2 or x86-64-v3 walk found")
+    # Each fixed-size walk of the kernel of the plug-in in both types, wherever
+    # the compiler placed its loops: in the walk over the tiles, or in a
+    # function of its own below it.
+    for (name in v3_names) {
+        if (match(name, /<[a-z]+_pooling, (float|double), [234]/)) {
+            key = substr(name, RSTART + 1, RLENGTH - 1)
+            split(key, parts, ",")
+            kernel[parts[1]] = 1
+            if (name in ymm) with_ymm[key] = 1
+        }
+    }
+    for (k in kernel) {
+        split("float double", types, " ")
+        for (t = 1; t <= 2; t++) {
+            for (size = 2; size <= 4; size++) {
+                key = k ", " types[t] ", " size
+                if (!(key in with_ymm)) fail("no AVX code in the x86-64-v3 walk of " key "x" size)
+            }
+        }
+    }
+    if (failures > 0) exit 1
+    print plugin ": baseline, x86-64-v2 and x86-64-v3 code each in its place"
+}'

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "$(uname -m)" != x86_64 ]; then
-  echo "cpu levels: SKIPPED, this is not an x86-64 machine"
+  echo "cpu-levels: SKIPPED, this is not an x86-64 machine"
   exit 0
 fi
 bash scripts/install_deps.sh cpu-levels
@@ -55,5 +55,5 @@ for boundary in bad_calls repeated_calls empty_walk; do
     "tests/octave/boundary/${boundary}_test.m"
 done
 
-echo "cpu levels: $passed passed, $failed failed"
+echo "cpu-levels: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -257,6 +257,9 @@ TEST(Levels, CallsTakeTheWidestLevelThisProcessorRuns) {
 // the program with an illegal instruction. (On a processor that runs every
 // level, nothing to show.)
 TEST(LevelsDeathTest, AWalkWiderThanThisProcessorStopsIt) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no signals on Windows; the emulated processors run on Linux";
+#else
     std::vector<float> tile(64 * 64), values(32 * 32), idxs(32 * 32);
     for (size_t p = 0; p < tile.size(); ++p) tile[p] = static_cast<float>(p % 7);
     const int32_t data_dims[4] = {64, 64, 1, 1};
@@ -272,6 +275,7 @@ TEST(LevelsDeathTest, AWalkWiderThanThisProcessorStopsIt) {
             << level_name(level);
     }
     if (!any) GTEST_SKIP() << "this processor runs every level this build has";
+#endif
 }
 
 }  // namespace

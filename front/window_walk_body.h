@@ -69,15 +69,14 @@ inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values
     if constexpr (fixed_height != 0) {
         const int32_t full_end = walk.rows - walk.rows % fixed_height;
         for (; r < full_end; r += fixed_height) {
-            pool_window<Kernel, T>(tile, values_out, idxs_out, walk, r,
-                                                              c, fixed_height, width, i);
+            pool_window<Kernel, T>(tile, values_out, idxs_out, walk, r, c, fixed_height, width,
+                                   i);
             ++i;
         }
     }
     while (r < walk.rows) {
         const int32_t r_end = window_end(r, prows, walk.rows);
-        pool_window<Kernel, T>(tile, values_out, idxs_out, walk, r, c,
-                                                          r_end - r, width, i);
+        pool_window<Kernel, T>(tile, values_out, idxs_out, walk, r, c, r_end - r, width, i);
         ++i;
         r = r_end;
     }
@@ -130,8 +129,8 @@ void walk_tiles(const T* __restrict tiles, T* __restrict values_out, T* __restri
     const int32_t tile_size = walk.rows * cols;
     const int32_t pooled_tile_size = pooled_count(walk.rows, prows) * pooled_count(cols, pcols);
     for (int32_t t = 0; t < tile_count; ++t) {
-        walk_tile<Kernel, T, fixed_height, fixed_width>(
-            tiles, values_out, idxs_out, walk, cols, prows, pcols);
+        walk_tile<Kernel, T, fixed_height, fixed_width>(tiles, values_out, idxs_out, walk, cols,
+                                                        prows, pcols);
         if (trace_on) {
             trace_line("tile_start: %i, ptr_offset: %i\n", t * pooled_tile_size, walk.ptr_offset);
         }
@@ -145,9 +144,9 @@ void walk_tiles(const T* __restrict tiles, T* __restrict values_out, T* __restri
 
 // The walk over every tile of a call, with the kernel's steps; the window
 // area is passed to its value step in the element type, as the host stores
-// the pool sizes. The common small
-// windows get walks with constant sizes, picked here once per call; they
-// give the same results as the general walk, bit for bit.
+// the pool sizes. The common small windows get walks with constant sizes,
+// picked here once per call; they give the same results as the general
+// walk, bit for bit.
 template <typename Kernel, typename T>
 void walk_windows(const T* tiles, const int32_t* data_dims, const T* pool, T* values_out,
                   T* idxs_out, int32_t ptr_offset, int32_t tile_count) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "mex.h"
+#include "pooling_front.h"
 
 namespace {
 
@@ -56,14 +56,8 @@ void floor_call(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape)
 
 }  // namespace
 
-#if defined(_WIN32)
-#define FLOOR_EXPORT __declspec(dllexport)
-#else
-#define FLOOR_EXPORT __attribute__((visibility("default")))
-#endif
-
-extern "C" FLOOR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                         const mxArray* prhs[]) {
+extern "C" POOLING_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                           const mxArray* prhs[]) {
     if (nrhs != 2 || nlhs != 2) mexErrMsgTxt("usage: [values, idxs] = pooling_floor(x, pool)");
     const mxClassID class_id = mxGetClassID(prhs[0]);
     if (mxGetClassID(prhs[1]) != class_id || mxGetNumberOfElements(prhs[1]) < 2 ||

@@ -1,5 +1,5 @@
 function build_mex(out_dir, warnings_as_errors)
-%build_mex  Builds the Krestal and Lumbrin plug-ins with the host's own mex.
+%build_mex  Builds the Krestal and Lumbrin plug-ins with the host's own tools.
 %   build_mex compiles both plug-ins from this source tree into the folder
 %   build/mex beside this file, and copies their help files (Krestal.m,
 %   Lumbrin.m) there, so that adding that one folder to the path gives both
@@ -16,10 +16,13 @@ function build_mex(out_dir, warnings_as_errors)
 %   In MATLAB, the plug-ins are compiled with the 32-bit array API
 %   (mex -compatibleArrayDims) and C++17; a supported C++ compiler must be
 %   set up (mex -setup C++). This MATLAB path could not be tried where the
-%   plug-ins are developed, which has no MATLAB. In GNU Octave, mex is mkoctfile --mex, which
-%   ignores -compatibleArrayDims with a warning (its sizes are 64-bit and
-%   the plug-ins narrow them themselves); there the build also uses hidden
-%   visibility and shows every compiler warning.
+%   plug-ins are developed, which has no MATLAB.
+%
+%   In GNU Octave, the build runs the Octave package's Makefile
+%   (package/src/Makefile) with make, as pkg install does: Octave's own
+%   mkoctfile --mex with the project's flags, every compiler warning shown,
+%   and the exports limited to mexFunction and what mkoctfile itself puts
+%   into every plug-in. It needs make (Octave's Windows installer has it).
 
 root = fileparts(mfilename('fullpath'));
 if nargin < 1 || isempty(out_dir)
@@ -35,43 +38,61 @@ end
 front = fullfile(root, 'front');
 plugins = {'Krestal', 'max', 'krestal_entry.cpp'
            'Lumbrin', 'mean', 'lumbrin_entry.cpp'};
-in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+  build_in_octave(root, plugins, out_dir, warnings_as_errors);
+  return;
+end
 
 for k = 1:size(plugins, 1)
   [name, kernel_dir, entry] = plugins{k, :};
   kernel_dir = fullfile(root, kernel_dir);
   sources = {fullfile(kernel_dir, entry), fullfile(front, 'pooling_front.cpp')};
   options = {'-compatibleArrayDims', ['-I' front], ['-I' kernel_dir]};
-  if in_octave
-    build_in_octave(options, sources, fullfile(out_dir, [name '.mex']), warnings_as_errors);
-  else
-    compiler_flags = matlab_compiler_flags();
-    mex(options{:}, compiler_flags{:}, '-outdir', out_dir, '-output', name, sources{:});
-  end
+  compiler_flags = matlab_compiler_flags();
+  mex(options{:}, compiler_flags{:}, '-outdir', out_dir, '-output', name, sources{:});
   copyfile(fullfile(kernel_dir, [name '.m']), out_dir);
   fprintf('%s: built in %s\n', name, out_dir);
 end
 end
 
-function build_in_octave(options, sources, plugin, warnings_as_errors)
-% mkoctfile takes extra compiler flags from the environment only.
-% -O3 after Octave's own -O2: the window walk is only vectorised in full
-% there, and runs several times faster.
-flags = [strtrim(mkoctfile('-p', 'CXXFLAGS')), ' -O3 -DNDEBUG -std=c++17 -ffp-contract=off', ...
-         ' -fvisibility=hidden -fvisibility-inlines-hidden', ...
-         ' -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow'];
+function build_in_octave(root, plugins, out_dir, warnings_as_errors)
+% The Octave package's Makefile, with this Octave's mkoctfile and
+% octave-config named as pkg install names them, writes each .mex and its
+% help file to out_dir; its objects go to a scratch folder.
+% (Called by name: MATLAB would not parse it.)
+bin_dir = feval('__octave_config_info__', 'bindir');
+objects = tempname();
+make_arguments = {'-f', fullfile(root, 'package', 'src', 'Makefile'), ['SOURCE_DIR=' root], ...
+             ['OUT_DIR=' out_dir], ['HELP_DIR=' out_dir], ['OBJ_DIR=' objects], ...
+             ['MKOCTFILE=' fullfile(bin_dir, 'mkoctfile')], ...
+             ['OCTAVE_CONFIG=' fullfile(bin_dir, 'octave-config')], ...
+             ['PLUGINS=' strjoin(plugins(:, 1)', ' ')], 'FRONT_SOURCES=front/pooling_front.cpp'};
+for k = 1:size(plugins, 1)
+  [name, kernel_dir, entry] = plugins{k, :};
+  make_arguments(end + 1:end + 2) = {sprintf('%s_SOURCES=%s/%s', name, kernel_dir, entry), ...
+                                sprintf('%s_HELP=%s/%s.m', name, kernel_dir, name)};
+end
 if warnings_as_errors
-  flags = [flags, ' -Werror'];
+  make_arguments{end + 1} = 'POOLING_WARNINGS_AS_ERRORS=1';
 end
-saved = getenv('CXXFLAGS');
-setenv('CXXFLAGS', flags);
-try
-  mex(options{:}, sources{:}, '-o', plugin);
-catch failure
-  setenv('CXXFLAGS', saved);
-  rethrow(failure);
+if ispc() && ~isunix()
+  make_arguments = strrep(make_arguments, '\', '/');
 end
-setenv('CXXFLAGS', saved);
+% Each argument single-quoted for the shell.
+quote = char(39);
+quoted = cellfun(@(argument) [quote strrep(argument, quote, [quote '\' quote quote]) quote], ...
+                 make_arguments, 'UniformOutput', false);
+status = system(['make ' strjoin(quoted, ' ')]);
+if exist(objects, 'dir')
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(objects, 's');
+end
+if status ~= 0
+  error('build_mex: make failed (status %d); it needs make and a C++17 compiler', status);
+end
+for k = 1:size(plugins, 1)
+  fprintf('%s: built in %s\n', plugins{k, 1}, out_dir);
+end
 end
 
 function flags = matlab_compiler_flags()

@@ -12,7 +12,7 @@ foreach(file ${files})
   file(COPY ${file} DESTINATION ${folder})
 endforeach()
 file(COPY ${generated}/DESCRIPTION DESTINATION ${package})
-file(COPY ${generated}/src/Makefile DESTINATION ${package}/src)
+file(COPY ${generated}/src/plugins.mk ${source_root}/package/src/Makefile DESTINATION ${package}/src)
 file(COPY ${source_root}/NEWS ${source_root}/package/INDEX DESTINATION ${package})
 configure_file(${source_root}/LICENSE ${package}/COPYING COPYONLY)
 

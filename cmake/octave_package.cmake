@@ -25,7 +25,7 @@ function(add_octave_package)
 
   # Every file goes to src/ under its path in the source tree.
   file(GLOB front_files CONFIGURE_DEPENDS ${POOLING_FRONT_DIR}/*.h)
-  set(files ${POOLING_FRONT_SOURCES} ${front_files} ${POOLING_FRONT_DIR}/plugin_exports.map)
+  set(files ${POOLING_FRONT_SOURCES} ${front_files})
   set(front_sources)
   foreach(source ${POOLING_FRONT_SOURCES})
     file(RELATIVE_PATH relative ${source_root} ${source})
@@ -33,7 +33,7 @@ function(add_octave_package)
   endforeach()
   list(JOIN plugins " " plugin_names)
   list(JOIN front_sources " " front_sources)
-  set(make_lists "PLUGINS := ${plugin_names}\nFRONT_SOURCES := ${front_sources}")
+  set(make_lists "# Written by the build that made this package.\nPLUGINS := ${plugin_names}\nFRONT_SOURCES := ${front_sources}")
   foreach(name ${plugins})
     get_property(plugin GLOBAL PROPERTY POOLING_PACKAGE_${name})
     list(GET plugin 0 kernel_dir)
@@ -45,12 +45,12 @@ function(add_octave_package)
     string(APPEND make_lists "\n${name}_SOURCES := ${kernel_relative}/${entry_source}"
                              "\n${name}_HELP := ${kernel_relative}/${help_file}")
   endforeach()
-  set(POOLING_PACKAGE_MAKE_LISTS ${make_lists})
 
   # What does not change with the sources is written at configure time.
   set(generated ${CMAKE_BINARY_DIR}/octave_package_files)
   configure_file(${source_root}/package/DESCRIPTION.in ${generated}/DESCRIPTION @ONLY)
-  configure_file(${source_root}/package/src/Makefile.in ${generated}/src/Makefile @ONLY)
+  file(WRITE ${generated}/src/plugins.mk.new "${make_lists}\n")
+  configure_file(${generated}/src/plugins.mk.new ${generated}/src/plugins.mk COPYONLY)
   foreach(debian_file control copyright rules source/format)
     configure_file(${source_root}/package/debian/${debian_file}
       ${POOLING_PACKAGE_DIR}/debian/${debian_file} @ONLY)
@@ -64,7 +64,7 @@ function(add_octave_package)
     "set(files \"${files}\")\n")
   configure_file(${manifest}.new ${manifest} COPYONLY)
 
-  set(templates ${generated}/DESCRIPTION ${generated}/src/Makefile
+  set(templates ${generated}/DESCRIPTION ${generated}/src/plugins.mk ${source_root}/package/src/Makefile
     ${source_root}/LICENSE ${source_root}/NEWS ${source_root}/package/INDEX)
   add_custom_command(OUTPUT ${POOLING_PACKAGE_TARBALL}
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DOUT_DIR=${POOLING_PACKAGE_DIR}

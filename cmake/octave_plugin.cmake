@@ -1,7 +1,7 @@
 # The plug-ins built for GNU Octave from the same sources, whenever
-# mkoctfile is found. Octave resolves the host calls from its own process
-# when it loads a plug-in, so, as with `mkoctfile --mex`, nothing is linked
-# against an Octave library on Linux; the flags come from mkoctfile itself.
+# mkoctfile is found: by the package's Makefile, run on the source tree, so
+# that they are built exactly as `pkg install` builds them, with Octave's
+# own `mkoctfile --mex` and whatever it adds to a plug-in.
 #
 # Both .mex files and their help files go to one folder, POOLING_OCTAVE_DIR,
 # so that adding that folder to Octave's path gives both commands with help.
@@ -13,17 +13,9 @@ set(POOLING_OCTAVE_INSTALL_DIR octave CACHE STRING
 option(POOLING_REQUIRE_OCTAVE "Fail to configure when the Octave plug-ins cannot be built" OFF)
 
 find_program(MKOCTFILE mkoctfile)
+find_program(OCTAVE_CONFIG octave-config)
 find_program(OCTAVE_CLI octave-cli)
-
-function(pooling_octave_config variable out)
-  execute_process(COMMAND ${MKOCTFILE} -p ${variable}
-    OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "`${MKOCTFILE} -p ${variable}` failed")
-  endif()
-  separate_arguments(value UNIX_COMMAND "${value}")
-  set(${out} ${value} PARENT_SCOPE)
-endfunction()
+find_program(POOLING_GNU_MAKE NAMES gmake make)
 
 if(MKOCTFILE AND CMAKE_CROSSCOMPILING)
   # mkoctfile describes the Octave of the build machine, not of the target.
@@ -34,25 +26,13 @@ elseif(MKOCTFILE AND POOLING_SANITIZE)
   # loads it, and Octave has none.
   set(POOLING_OCTAVE_FOUND FALSE)
   message(STATUS "Octave plug-ins: SKIPPED in a sanitized build")
-elseif(MKOCTFILE)
+elseif(MKOCTFILE AND OCTAVE_CONFIG AND POOLING_GNU_MAKE)
   set(POOLING_OCTAVE_FOUND TRUE)
-  pooling_octave_config(INCFLAGS octave_include_flags)
-  set(POOLING_OCTAVE_INCLUDE_DIRS)
-  foreach(flag ${octave_include_flags})
-    string(REGEX REPLACE "^-I" "" dir "${flag}")
-    list(APPEND POOLING_OCTAVE_INCLUDE_DIRS ${dir})
-  endforeach()
-  # CMake adds -shared for a module library itself.
-  pooling_octave_config(DL_LDFLAGS octave_dl_flags)
-  pooling_octave_config(OCT_LINK_DEPS octave_link_deps)
-  pooling_octave_config(OCT_LINK_OPTS octave_link_opts)
-  set(POOLING_OCTAVE_LINK_OPTIONS ${octave_dl_flags} ${octave_link_deps} ${octave_link_opts})
-  list(REMOVE_ITEM POOLING_OCTAVE_LINK_OPTIONS -shared)
   message(STATUS "Octave plug-ins: building Krestal.mex and Lumbrin.mex in ${POOLING_OCTAVE_DIR}")
 else()
   set(POOLING_OCTAVE_FOUND FALSE)
-  set(skipped "Octave plug-ins: SKIPPED, mkoctfile not found "
-    "(install Debian's octave and liboctave-dev, or run scripts/install_deps.sh)")
+  set(skipped "Octave plug-ins: SKIPPED, needs mkoctfile, octave-config and make "
+    "(install Debian's octave, octave-dev and make, or run scripts/install_deps.sh)")
   if(POOLING_REQUIRE_OCTAVE)
     message(FATAL_ERROR ${skipped})
   endif()
@@ -65,29 +45,87 @@ if(POOLING_REQUIRE_OCTAVE AND NOT OCTAVE_CLI)
   message(FATAL_ERROR "Octave suite: octave-cli not found")
 endif()
 
-# A plug-in for Octave: <name>.mex beside its help file <name>.m. Also
-# recorded for the Octave package, which builds it where it is installed.
+# A target that runs package/src/Makefile for the given plug-ins, each
+# given as NAME SOURCE HELP (paths under the source tree; HELP may be
+# "-" for none), writing NAME.mex and its help file to OUT_DIR. The front
+# end's sources are linked in when FRONT is true. Make itself decides what
+# is out of date, so the target runs on every build.
+function(add_octave_make_target target out_dir front)
+  set(make_arguments
+    -f ${CMAKE_SOURCE_DIR}/package/src/Makefile
+    SOURCE_DIR=${CMAKE_SOURCE_DIR} OUT_DIR=${out_dir} HELP_DIR=${out_dir}
+    OBJ_DIR=${CMAKE_CURRENT_BINARY_DIR}/${target}.objects
+    MKOCTFILE=${MKOCTFILE} OCTAVE_CONFIG=${OCTAVE_CONFIG})
+  if(front)
+    set(front_sources)
+    foreach(source ${POOLING_FRONT_SOURCES})
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+      list(APPEND front_sources ${relative})
+    endforeach()
+    list(JOIN front_sources " " front_sources)
+    list(APPEND make_arguments "FRONT_SOURCES=${front_sources}")
+  endif()
+  if(POOLING_TRACE)
+    list(APPEND make_arguments POOLING_TRACE=1)
+  endif()
+  if(POOLING_WARNINGS_AS_ERRORS)
+    list(APPEND make_arguments POOLING_WARNINGS_AS_ERRORS=1)
+  endif()
+  set(names)
+  set(outputs)
+  set(plugins ${ARGN})
+  while(plugins)
+    list(POP_FRONT plugins name source help)
+    list(APPEND names ${name})
+    list(APPEND outputs ${out_dir}/${name}.mex)
+    list(APPEND make_arguments ${name}_SOURCES=${source})
+    if(NOT help STREQUAL "-")
+      list(APPEND make_arguments ${name}_HELP=${help})
+      list(APPEND outputs ${out_dir}/${name}.m)
+    endif()
+  endwhile()
+  list(JOIN names " " names)
+  include(ProcessorCount)
+  ProcessorCount(jobs)
+  if(jobs EQUAL 0)
+    set(jobs 2)
+  endif()
+  # The outer build's make flags are not meant for this make.
+  add_custom_target(${target} ALL
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MAKELEVEL --unset=MFLAGS
+            ${POOLING_GNU_MAKE} --no-print-directory -j ${jobs} "PLUGINS=${names}" ${make_arguments}
+    BYPRODUCTS ${outputs}
+    COMMENT "Octave plug-ins ${names} (mkoctfile --mex)"
+    VERBATIM)
+endfunction()
+
+# A plug-in for Octave: <name>.mex beside its help file <name>.m, built
+# by add_octave_plugins once every plug-in is known. Also recorded for the
+# Octave package, which builds it where it is installed.
 function(add_octave_plugin name kernel_dir entry_source help_file)
   add_octave_package_plugin(${name} ${kernel_dir} ${entry_source} ${help_file})
+endfunction()
+
+# The target octave_plugins: every plug-in add_octave_plugin recorded.
+function(add_octave_plugins)
   if(NOT POOLING_OCTAVE_FOUND)
     return()
   endif()
-  set(target ${name}_octave)
-  add_library(${target} MODULE ${entry_source} ${POOLING_FRONT_SOURCES})
-  target_include_directories(${target} PRIVATE ${POOLING_FRONT_DIR} ${kernel_dir})
-  target_include_directories(${target} PRIVATE ${POOLING_OCTAVE_INCLUDE_DIRS})
-  target_link_options(${target} PRIVATE ${POOLING_OCTAVE_LINK_OPTIONS})
-  # $<1:...> keeps multi-config generators from adding a per-config folder.
-  set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME ${name}
-    SUFFIX .mex
-    LIBRARY_OUTPUT_DIRECTORY $<1:${POOLING_OCTAVE_DIR}>
-    RUNTIME_OUTPUT_DIRECTORY $<1:${POOLING_OCTAVE_DIR}>)
-  pooling_set_trace(${target} ${POOLING_TRACE})
-  pooling_hide_all_but_entry(${target})
-  configure_file(${help_file} ${POOLING_OCTAVE_DIR}/${name}.m COPYONLY)
-  install(TARGETS ${target}
-    LIBRARY DESTINATION ${POOLING_OCTAVE_INSTALL_DIR} COMPONENT octave
-    RUNTIME DESTINATION ${POOLING_OCTAVE_INSTALL_DIR} COMPONENT octave)
-  install(FILES ${help_file} DESTINATION ${POOLING_OCTAVE_INSTALL_DIR} COMPONENT octave)
+  get_property(names GLOBAL PROPERTY POOLING_PACKAGE_PLUGINS)
+  set(plugins)
+  set(installed_plugins)
+  set(installed_help)
+  foreach(name ${names})
+    get_property(plugin GLOBAL PROPERTY POOLING_PACKAGE_${name})
+    list(GET plugin 0 kernel_dir)
+    list(GET plugin 1 entry_source)
+    list(GET plugin 2 help_file)
+    file(RELATIVE_PATH kernel_relative ${CMAKE_SOURCE_DIR} ${kernel_dir})
+    list(APPEND plugins ${name} ${kernel_relative}/${entry_source} ${kernel_relative}/${help_file})
+    list(APPEND installed_plugins ${POOLING_OCTAVE_DIR}/${name}.mex)
+    list(APPEND installed_help ${kernel_dir}/${help_file})
+  endforeach()
+  add_octave_make_target(octave_plugins ${POOLING_OCTAVE_DIR} TRUE ${plugins})
+  install(PROGRAMS ${installed_plugins} DESTINATION ${POOLING_OCTAVE_INSTALL_DIR} COMPONENT octave)
+  install(FILES ${installed_help} DESTINATION ${POOLING_OCTAVE_INSTALL_DIR} COMPONENT octave)
 endfunction()

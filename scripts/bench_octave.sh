@@ -19,8 +19,7 @@ bash scripts/install_deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_REQUIRE_OCTAVE=ON \
   -DPOOLING_WARNINGS_AS_ERRORS=ON > /dev/null
-cmake --build build -j "$jobs" --target Krestal_octave Lumbrin_octave pooling_floor_octave \
-  pooling_level_octave > /dev/null
+cmake --build build -j "$jobs" --target octave_plugins octave_bench_plugins > /dev/null
 
 # Debian's torch belongs to Debian's python3, which another python3 on the
 # PATH may hide.

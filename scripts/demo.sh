@@ -8,5 +8,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_REQUIRE_OCTAVE=ON
-cmake --build build -j "$jobs" --target Krestal_octave Lumbrin_octave
+cmake --build build -j "$jobs" --target octave_plugins
 octave-cli -q -f --no-history scripts/pooling_demo.m build/octave "${1:-build/demo}"

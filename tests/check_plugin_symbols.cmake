@@ -1,17 +1,26 @@
-# Usage: cmake -DNM=nm -DPLUGIN=file [-DSIZE_CALL_SUFFIX=_700] -P check_plugin_symbols.cmake
+# Usage: cmake -DNM=nm -DPLUGIN=file [-DSIZE_CALL_SUFFIX=_700] [-DEMPTY_PLUGIN=file]
+#              -P check_plugin_symbols.cmake
 # NM is the nm of the toolchain that built PLUGIN (in a cross build, the
 # cross nm).
 # SIZE_CALL_SUFFIX is what the host header appends to the size calls: _700
 # for 32-bit sizes, nothing in Octave.
+# EMPTY_PLUGIN: a plug-in with an empty mexFunction, built by the host's
+# own tool (Octave's mkoctfile), which may put symbols of its own into
+# every plug-in; PLUGIN must then export those too, and mexFunction, and
+# nothing else. Without it, mexFunction alone.
 set(allowed_imports
   mexErrMsgTxt mxCreateNumericArray${SIZE_CALL_SUFFIX} mxGetClassID mxGetData
   mxGetDimensions${SIZE_CALL_SUFFIX} mxGetNumberOfDimensions${SIZE_CALL_SUFFIX} mxIsClass
   mxIsComplex mxIsSparse)
 
-# The names nm lists with `nm_option` whose lines match `pattern` (one
-# capture group: the name), sorted.
-function(dynamic_symbols nm_option pattern out)
-  execute_process(COMMAND ${NM} -D ${nm_option} ${PLUGIN} OUTPUT_VARIABLE listing)
+# The names nm lists in `file` with `nm_option` whose lines match
+# `pattern` (one capture group: the name), sorted.
+function(dynamic_symbols file nm_option pattern out)
+  execute_process(COMMAND ${NM} -D ${nm_option} ${file} OUTPUT_VARIABLE listing
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "`${NM} -D ${nm_option} ${file}` failed")
+  endif()
   string(REGEX MATCHALL "[^\n]+" lines "${listing}")
   set(names)
   foreach(line ${lines})
@@ -23,14 +32,24 @@ function(dynamic_symbols nm_option pattern out)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
-dynamic_symbols(--defined-only " [TDBRVWiu] ([^ ]+)$" exports)
-if(NOT exports STREQUAL "mexFunction")
-  message(FATAL_ERROR "${PLUGIN} exports [${exports}], not mexFunction alone")
+set(export_pattern " [TDBRVWiu] ([^ ]+)$")
+dynamic_symbols(${PLUGIN} --defined-only "${export_pattern}" exports)
+set(expected_exports mexFunction)
+set(expected_what "mexFunction alone")
+if(EMPTY_PLUGIN)
+  dynamic_symbols(${EMPTY_PLUGIN} --defined-only "${export_pattern}" host_tool_exports)
+  list(APPEND expected_exports ${host_tool_exports})
+  list(REMOVE_DUPLICATES expected_exports)
+  list(SORT expected_exports)
+  set(expected_what "mexFunction and what the host's tool puts into an empty plug-in [${expected_exports}]")
+endif()
+if(NOT exports STREQUAL expected_exports)
+  message(FATAL_ERROR "${PLUGIN} exports [${exports}], not ${expected_what}")
 endif()
 
-dynamic_symbols(--undefined-only " U (mx[A-Za-z0-9_]+|mex[A-Za-z0-9_]+)" host_imports)
+dynamic_symbols(${PLUGIN} --undefined-only " U (mx[A-Za-z0-9_]+|mex[A-Za-z0-9_]+)" host_imports)
 list(SORT allowed_imports)
 if(NOT host_imports STREQUAL allowed_imports)
   message(FATAL_ERROR "${PLUGIN} imports [${host_imports}] from the host, expected [${allowed_imports}]")
 endif()
-message(STATUS "${PLUGIN}: exports mexFunction, imports ${host_imports}")
+message(STATUS "${PLUGIN}: exports ${exports}, imports ${host_imports}")

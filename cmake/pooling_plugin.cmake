@@ -4,6 +4,14 @@
 
 set(POOLING_FRONT_DIR ${CMAKE_SOURCE_DIR}/front)
 set(POOLING_FRONT_SOURCES ${POOLING_FRONT_DIR}/pooling_front.cpp)
+# The same as paths under the source tree, one string, as the Octave
+# Makefile takes them.
+set(POOLING_FRONT_RELATIVE_SOURCES)
+foreach(source ${POOLING_FRONT_SOURCES})
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+  list(APPEND POOLING_FRONT_RELATIVE_SOURCES ${relative})
+endforeach()
+list(JOIN POOLING_FRONT_RELATIVE_SOURCES " " POOLING_FRONT_RELATIVE_SOURCES)
 
 if(WIN32)
   set(POOLING_MEX_SUFFIX .mexw64)

@@ -51,7 +51,11 @@ function(add_octave_package)
   set(generated ${CMAKE_BINARY_DIR}/octave_package_files)
   configure_file(${source_root}/package/DESCRIPTION.in ${generated}/DESCRIPTION @ONLY)
   configure_file(${source_root}/package/src/Makefile.in ${generated}/src/Makefile @ONLY)
-  foreach(debian_file control copyright rules source/format)
+  # The commands whose help files debian/check.m tests.
+  list(TRANSFORM plugins PREPEND "\"" OUTPUT_VARIABLE quoted)
+  list(TRANSFORM quoted APPEND "\"")
+  list(JOIN quoted ", " POOLING_PACKAGE_COMMAND_LIST)
+  foreach(debian_file control copyright rules source/format check.m)
     configure_file(${source_root}/package/debian/${debian_file}
       ${POOLING_PACKAGE_DIR}/debian/${debian_file} @ONLY)
   endforeach()

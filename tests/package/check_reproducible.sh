@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Octave package tarball and the .deb built from it must be the same
 # bytes from any clone at any time: builds both from two copies of this
-# tree in different folders, seconds apart and under different umasks, and
+# tree in different folders, seconds apart and under umasks 022 and 077, and
 # compares them. On a difference, says which members differ. Then checks
 # that the tarball's members carry the release date at noon UTC and owner
 # and group 0, and SOURCE_DATE_EPOCH's time when that is set.
@@ -37,15 +37,10 @@ build() {  # build NAME UMASK
     return 1
   }
 }
-build first 022 &
-first=$!
-sleep 3
-build second 077 &
-second=$!
-status=0
-wait "$first" || status=1
-wait "$second" || status=1
-[ "$status" -eq 0 ] || exit 1
+# One after the other, some seconds apart: dh-octave 1.18 builds a
+# package in one fixed folder (/tmp/pooling-1.0-build-dir for 1.0.0).
+build first 022
+build second 077
 
 # What differs between two packages: member lists with modes, owners,
 # sizes and times, then the contents of members listed alike.

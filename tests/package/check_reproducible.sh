@@ -45,7 +45,7 @@ build second 077
 # What differs between two packages: member lists with modes, owners,
 # sizes and times, then the contents of members listed alike.
 explain() {  # explain FILE_A FILE_B
-  local a=$1 b=$2 list unpack
+  local a=$1 b=$2 list
   case "$a" in
     *.tar.gz) list=(tar -tvzf); unpack() { tar -xzf "$1" -C "$2"; } ;;
     *.deb) list=(dpkg-deb -c); unpack() { dpkg-deb -R "$1" "$2"; } ;;

@@ -186,6 +186,23 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Whether a run ended with an error, and its message. Google Benchmark 1.8
+// renamed Run::error_occurred and error_message to skipped and
+// skip_message, and its header has no version macro: the overload for the
+// members the header has is the one chosen (the int one first).
+template <typename Run>
+auto run_failed(const Run& run, std::string& message, int)
+    -> decltype(void(run.error_occurred), void(run.error_message), bool()) {
+    message = run.error_message;
+    return run.error_occurred;
+}
+template <typename Run>
+auto run_failed(const Run& run, std::string& message, long)
+    -> decltype(void(run.skipped), void(run.skip_message), bool()) {
+    message = run.skip_message;
+    return run.skipped != decltype(run.skipped)();  // internal::NotSkipped
+}
+
 // Collects the time per call of every repetition and prints the table at
 // the end; Google Benchmark's own lines go to the file given with
 // --benchmark_out, if any.
@@ -219,8 +236,9 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration) continue;
             const std::string name = run.run_name.function_name;
-            if (run.error_occurred) {
-                std::fprintf(stderr, "%s: %s\n", name.c_str(), run.error_message.c_str());
+            std::string message;
+            if (run_failed(run, message, 0)) {
+                std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
                 failed = true;
                 continue;
             }

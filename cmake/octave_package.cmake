@@ -45,17 +45,41 @@ function(add_octave_package)
   configure_file(${source_root}/package/DESCRIPTION.in ${generated}/DESCRIPTION @ONLY)
   file(WRITE ${generated}/src/plugins.mk.new "${make_lists}\n")
   configure_file(${generated}/src/plugins.mk.new ${generated}/src/plugins.mk COPYONLY)
-  foreach(debian_file control copyright rules source/format)
+  # The commands whose help files debian/check.m tests.
+  list(TRANSFORM plugins PREPEND "\"" OUTPUT_VARIABLE quoted)
+  list(TRANSFORM quoted APPEND "\"")
+  list(JOIN quoted ", " POOLING_PACKAGE_COMMAND_LIST)
+  foreach(debian_file control copyright rules source/format check.m)
     configure_file(${source_root}/package/debian/${debian_file}
       ${POOLING_PACKAGE_DIR}/debian/${debian_file} @ONLY)
   endforeach()
+  # The same tarball, byte for byte, from any clone at any time: GNU tar
+  # (Linux, where the package is built) sorts the members and sets their
+  # times, owners and modes, and gzip -n leaves out its own time and name.
+  # Without them, as elsewhere, CMake's own tar sets only the times.
+  find_program(POOLING_GNU_TAR NAMES gtar tar)
+  find_program(POOLING_GZIP gzip)
+  set(gnu_tar "")
+  if(POOLING_GNU_TAR AND POOLING_GZIP)
+    execute_process(COMMAND ${POOLING_GNU_TAR} --version OUTPUT_VARIABLE tar_version ERROR_QUIET)
+    if(tar_version MATCHES "GNU tar")
+      set(gnu_tar ${POOLING_GNU_TAR})
+    endif()
+  endif()
+  if(NOT gnu_tar)
+    message(STATUS "Octave package: no GNU tar and gzip, so the tarball's bytes vary with "
+      "the folder and user it is built by")
+  endif()
   # Rewritten only when it changes, so configuring alone repacks nothing.
   set(manifest ${generated}/manifest.cmake)
   file(WRITE ${manifest}.new
     "set(source_root \"${source_root}\")\n"
     "set(generated \"${generated}\")\n"
     "set(stem \"${POOLING_PACKAGE_STEM}\")\n"
-    "set(files \"${files}\")\n")
+    "set(files \"${files}\")\n"
+    "set(release_date \"${POOLING_RELEASE_DATE}\")\n"
+    "set(gnu_tar \"${gnu_tar}\")\n"
+    "set(gzip \"${POOLING_GZIP}\")\n")
   configure_file(${manifest}.new ${manifest} COPYONLY)
 
   set(templates ${generated}/DESCRIPTION ${generated}/src/plugins.mk ${source_root}/package/src/Makefile

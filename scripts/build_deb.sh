@@ -49,7 +49,12 @@ if ! (cd "$source" && dpkg-buildpackage -us -uc -b) > "$log" 2>&1; then
   echo "build_deb.sh: dpkg-buildpackage failed; the whole log is $log" >&2
   exit 1
 fi
-# dh_octave_check passes when it finds no test at all.
+# dh_octave_check passes when it finds no test at all, and counts a
+# failing debian/check.m (where dh-octave 1.18 runs the help files' tests)
+# as one known failure, not a failure: every test must have passed, and
+# each command's help file must have had tests, whether dh_octave_check
+# ran them from inst/ or debian/check.m from the installed package (both
+# print "[FILE]", then "N tests, N passed, ...").
 summary=$(grep -m1 '^Summary: ' "$log" || true)
 echo "dh_octave_check: ${summary:-no summary}"
 if ! [[ $summary =~ ^Summary:\ ([0-9]+)\ tests,\ ([0-9]+)\ passed ]] \
@@ -57,6 +62,17 @@ if ! [[ $summary =~ ^Summary:\ ([0-9]+)\ tests,\ ([0-9]+)\ passed ]] \
   echo "build_deb.sh: the package's own tests did not all run and pass; see $log" >&2
   exit 1
 fi
+for command in $(sed -n 's/^PLUGINS := //p' "$source/src/plugins.mk"); do
+  # The first count after the file's "[FILE]" line (test's own output between).
+  counts=$(awk -v file="$command.m" '
+    /^\[.*\]$/ { name = substr($0, 2, length($0) - 2); sub(/.*\//, "", name); at = (name == file) }
+    at && /^[0-9]+ tests?, [0-9]+ passed/ { print $1, $3; exit }' "$log")
+  read -r ran passed <<< "${counts:-0 0}"
+  if [ "$ran" -eq 0 ] || [ "$ran" -ne "$passed" ]; then
+    echo "build_deb.sh: $command.m's tests did not run and pass in dh_octave_check; see $log" >&2
+    exit 1
+  fi
+done
 deb=$(ls "$work"/octave-"$name"_"$version"-1_*.deb)
 mv "$deb" "$out_dir/"
 rm -rf "$work"

@@ -3,15 +3,25 @@
 # version and dependencies, and that it holds exactly the commands with
 # their help files beside them and the package's own records.
 # Usage: bash tests/package/check_deb.sh DEB_DIR TARBALL
-#   DEB_DIR holds the one octave-NAME_*.deb to check; TARBALL the Octave
-#   package it was built from (for its name and version).
+#   DEB_DIR holds the one octave-NAME_*.deb to check, built on this
+#   machine; TARBALL the Octave package it was built from (for its name and
+#   version).
 set -euo pipefail
 deb_dir=$1
 tarball=$2
 description() { tar -xzOf "$tarball" --wildcards '*/DESCRIPTION' | sed -n "s/^$1: //p"; }
 name=$(description Name)
 version=$(description Version)
-octave_version=$(description Depends | sed -n 's/.*octave (>= \([^)]*\)).*/\1/p')
+# dh-octave writes the version of the Octave that built the package (this
+# machine's, as dh-octave asks it) and the binary interface that Octave's
+# Debian package provides, not DESCRIPTION's oldest tested version.
+octave_version=$(octave-config --print VERSION | sed 's/-rc/~rc/')
+octave_abi=$(dpkg-query -W -f='${Provides}' octave | grep -Eo 'octave-abi-[0-9]+' || true)
+if [ -z "$octave_version" ] || [ "$(wc -w <<< "$octave_abi")" -ne 1 ]; then
+  echo "check_deb.sh: the installed Octave's version (\"$octave_version\") or its one octave-abi-N" \
+       "(\"$octave_abi\") not found" >&2
+  exit 1
+fi
 debs=("$deb_dir"/octave-"$name"_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no single octave-$name .deb in $deb_dir" >&2; exit 1; }
 deb=${debs[0]}
@@ -26,7 +36,7 @@ expect Package "$(dpkg-deb -f "$deb" Package)" "^octave-$name\$"
 expect Version "$(dpkg-deb -f "$deb" Version)" "^$version-1\$"
 depends=$(dpkg-deb -f "$deb" Depends)
 expect Depends "$depends" "(^|, )octave \(>= ${octave_version//./\\.}\)(,|\$)"
-expect Depends "$depends" "(^|, )octave-abi-[0-9]+(,|\$)"
+expect Depends "$depends" "(^|, )$octave_abi(,|\$)"
 
 # Every regular file, folders left out, against the list of what belongs.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)

@@ -52,7 +52,7 @@ elseif(MKOCTFILE)
 else()
   set(POOLING_OCTAVE_FOUND FALSE)
   set(skipped "Octave plug-ins: SKIPPED, mkoctfile not found "
-    "(install Debian's octave and liboctave-dev, or run scripts/install_deps.sh)")
+    "(install Debian's octave and octave-dev, or run scripts/install_deps.sh)")
   if(POOLING_REQUIRE_OCTAVE)
     message(FATAL_ERROR ${skipped})
   endif()

@@ -17,8 +17,10 @@
 set -euo pipefail
 
 build_tools=(cmake make g++)
-octave_tools=(octave liboctave-dev)        # octave-cli and mkoctfile: the Octave builds and suite
-deb_tools=(dpkg-dev debhelper dh-octave)  # the Debian package, built with dh-octave
+octave_tools=(octave octave-dev)          # octave-cli and mkoctfile: the Octave builds and suite
+# The Debian package, built with dh-octave. dpkg-buildpackage refuses to
+# build without build-essential, which dpkg-dev only recommends.
+deb_tools=(dpkg-dev build-essential debhelper dh-octave)
 packages=("${build_tools[@]}" binutils libgtest-dev libbenchmark-dev
           "${octave_tools[@]}" "${deb_tools[@]}")
 case "${1:-}" in

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
-# Usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows]
+# Usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases]
 #   (none): what scripts/test.sh needs.
 #   reliability: also clang with its sanitizer and libFuzzer runtimes, the
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
@@ -14,6 +14,8 @@
 #   windows: only what the Windows cross build and its tests under wine
 #   need (scripts/test_windows.sh): mingw-w64 with the posix thread model,
 #   its binutils, GoogleTest's sources and wine.
+#   releases: only what makes root file systems of other Debian releases
+#   (scripts/test_releases.sh): debootstrap, the archive's keys, git.
 # When another apt-get or dpkg holds the package manager's locks, it waits
 # for them, up to POOLING_APT_LOCK_TIMEOUT seconds (default 600).
 set -euo pipefail
@@ -35,8 +37,9 @@ case "${1:-}" in
   aarch64) packages=(cmake make libgtest-dev g++-aarch64-linux-gnu qemu-user) ;;
   windows) packages=(cmake make libgtest-dev g++-mingw-w64-x86-64-posix
                      binutils-mingw-w64-x86-64 wine64 wine) ;;
+  releases) packages=(debootstrap debian-archive-keyring git) ;;
   "") ;;
-  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows]" >&2
+  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases]" >&2
      exit 2 ;;
 esac
 

@@ -117,6 +117,7 @@ rm -f "$logs"/*.log
 # --- Cleanup: on every exit path, nothing of a run is left running or mounted.
 made=()     # the trees this run made: roots, a debootstrap in progress
 child=      # the background job running now (its own process group)
+current=    # its suite and step
 
 # PIDs of the processes whose root directory is $1 or inside it.
 procs_in() {
@@ -171,6 +172,7 @@ cleanup() {
   local status=$? tree
   trap - EXIT INT TERM
   if [ -n "$child" ]; then
+    [ "$status" -lt 128 ] || echo "test_releases.sh: stopped by a signal during $current"
     kill -TERM -- -"$child" 2> /dev/null || true
     wait "$child" 2> /dev/null || true
   fi
@@ -296,6 +298,7 @@ step() {
   shift 2
   log=$logs/$suite-${name//[^a-z0-9_.-]/_}.log
   start=$SECONDS
+  current="$suite $name"
   "$@" > "$log" 2>&1 < /dev/null &
   child=$!
   step_status=0

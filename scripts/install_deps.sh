@@ -57,7 +57,7 @@ as_root=()
 # apt takes its locks with fcntl(2) and fails at once on one that another
 # apt-get or dpkg holds. DPkg::Lock::Timeout makes apt-get install wait for
 # dpkg's locks, but apt-get update's lock on the package lists
-# (/var/lib/apt/lists/lock) is not covered (apt 2.6 and 3.0): a command
+# (/var/lib/apt/lists/lock) is not covered (apt 2.6, 3.0 and 3.3): a command
 # that failed on a lock is run again until the deadline.
 lock_timeout=${POOLING_APT_LOCK_TIMEOUT:-600}
 deadline=$((SECONDS + lock_timeout))

@@ -68,13 +68,12 @@ rev=$(git -C "$repo" rev-parse --verify -q "$ref^{commit}") || {
 }
 
 # The archive this machine's apt uses: the first URI of a source for this
-# release's own suite (deb822 files first, then sources.list), else the
-# first Debian source at all.
-host_mirror() {
-  local codename file
+# release's own suite (deb822 files, then sources.list), else the first
+# source at all. Prints "match URI" and "other URI" lines.
+host_mirrors() {
+  local codename
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
+  if compgen -G '/etc/apt/sources.list.d/*.sources' > /dev/null; then
     awk -v want="$codename" '
       BEGIN { RS = ""; FS = "\n" }
       {
@@ -88,20 +87,18 @@ host_mirror() {
           else if (key == "enabled" && value ~ /no/) enabled = 0
         }
         gsub(/[ \t]+/, " ", types); gsub(/[ \t]+/, " ", suites)
-        if (enabled && types ~ / deb / && split(uris, u, " ") > 0) {
-          if (first == "") first = u[1]
-          if (want != "" && suites ~ (" " want " ")) { print u[1]; found = 1; exit }
-        }
-      }
-      END { if (!found && first != "") print first }' "$file"
-  done
+        if (enabled && types ~ / deb / && split(uris, u, " ") > 0)
+          print (want != "" && suites ~ (" " want " ") ? "match " : "other ") u[1]
+      }' /etc/apt/sources.list.d/*.sources
+  fi
   if [ -f /etc/apt/sources.list ]; then
     sed -E 's/\[[^]]*\]//' /etc/apt/sources.list |
-      awk -v want="$codename" '$1 == "deb" { if (first == "") first = $2; if ($3 == want) { print $2; found = 1; exit } }
-                               END { if (!found && first != "") print first }'
+      awk -v want="$codename" '$1 == "deb" { print ($3 == want ? "match " : "other ") $2 }'
   fi
 }
-mirror=${POOLING_RELEASES_MIRROR:-$(host_mirror | head -n 1)}
+mirrors=$(host_mirrors)
+mirror=$( (grep '^match ' <<< "$mirrors"; grep '^other ' <<< "$mirrors") | head -n 1 | cut -d' ' -f2) || true
+mirror=${POOLING_RELEASES_MIRROR:-$mirror}
 mirror=${mirror%/}
 if [ -z "$mirror" ]; then
   echo "test_releases.sh: found no Debian archive in /etc/apt/sources.list{,.d/*.sources};" \
@@ -245,20 +242,26 @@ echo "Archive $mirror; commit $(git -C "$repo" log -1 --format='%h %s' "$rev")"
 # made first when missing, older than a week or when asked, then copied;
 # then this machine's network settings and the clone of the project.
 make_root() {
-  local suite=$1 root=$2 codename=${codename_of[$1]} base new old script=()
+  local suite=$1 root=$2 codename=${codename_of[$1]} base new old had_base script=()
   base=$work/bases/$codename
   if [ "$fresh" -eq 1 ] || [ ! -d "$base" ] || [ -n "$(find "$base" -maxdepth 0 -mtime +7)" ]; then
     new=$work/bases/.new-$codename-$$
+    had_base=0
+    [ ! -d "$base" ] || had_base=1
     # Bookworm's debootstrap has no script for later releases; sid's fits.
     [ -e "/usr/share/debootstrap/scripts/$codename" ] || script=(/usr/share/debootstrap/scripts/sid)
     echo "== debootstrap --variant=minbase $codename $new $mirror ${script[*]}"
     debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
       "$codename" "$new" "$mirror" "${script[@]}"
-    # Replaced whole, by renames, so another run never copies half a base.
-    old=$work/bases/.old-$codename-$$
-    [ -d "$base" ] && mv -T "$base" "$old"
-    mv -T "$new" "$base"
-    [ -d "$old" ] && release_tree "$old"
+    if [ "$had_base" -eq 0 ] && [ -d "$base" ]; then
+      release_tree "$new"  # another run made one meanwhile
+    else
+      # Replaced whole, by renames, so another run never copies half a base.
+      old=$work/bases/.old-$codename-$$
+      [ ! -d "$base" ] || mv -T "$base" "$old"
+      mv -T "$new" "$base"
+      [ ! -d "$old" ] || release_tree "$old"
+    fi
   fi
   echo "== copy of $base"
   cp -a "$base" "$root"

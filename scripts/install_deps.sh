@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
-# Usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows]
+# Usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases]
 #   (none): what scripts/test.sh needs.
 #   reliability: also clang with its sanitizer and libFuzzer runtimes, the
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
@@ -14,11 +14,17 @@
 #   windows: only what the Windows cross build and its tests under wine
 #   need (scripts/test_windows.sh): mingw-w64 with the posix thread model,
 #   its binutils, GoogleTest's sources and wine.
+#   releases: only what makes root file systems of other Debian releases
+#   (scripts/test_releases.sh): debootstrap, the archive's keys, git.
+# When another apt-get or dpkg holds the package manager's locks, it waits
+# for them, up to POOLING_APT_LOCK_TIMEOUT seconds (default 600).
 set -euo pipefail
 
 build_tools=(cmake make g++)
-octave_tools=(octave liboctave-dev)        # octave-cli and mkoctfile: the Octave builds and suite
-deb_tools=(dpkg-dev debhelper dh-octave)  # the Debian package, built with dh-octave
+octave_tools=(octave octave-dev)          # octave-cli and mkoctfile: the Octave builds and suite
+# The Debian package, built with dh-octave. dpkg-buildpackage refuses to
+# build without build-essential, which dpkg-dev only recommends.
+deb_tools=(dpkg-dev build-essential debhelper dh-octave)
 packages=("${build_tools[@]}" binutils libgtest-dev libbenchmark-dev
           "${octave_tools[@]}" "${deb_tools[@]}")
 case "${1:-}" in
@@ -31,8 +37,9 @@ case "${1:-}" in
   aarch64) packages=(cmake make libgtest-dev g++-aarch64-linux-gnu qemu-user) ;;
   windows) packages=(cmake make libgtest-dev g++-mingw-w64-x86-64-posix
                      binutils-mingw-w64-x86-64 wine64 wine) ;;
+  releases) packages=(debootstrap debian-archive-keyring git) ;;
   "") ;;
-  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows]" >&2
+  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases]" >&2
      exit 2 ;;
 esac
 
@@ -46,6 +53,43 @@ done
 
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+
+# apt takes its locks with fcntl(2) and fails at once on one that another
+# apt-get or dpkg holds. DPkg::Lock::Timeout makes apt-get install wait for
+# dpkg's locks, but apt-get update's lock on the package lists
+# (/var/lib/apt/lists/lock) is not covered (apt 2.6, 3.0 and 3.3): a command
+# that failed on a lock is run again until the deadline.
+lock_timeout=${POOLING_APT_LOCK_TIMEOUT:-600}
+deadline=$((SECONDS + lock_timeout))
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+apt_get() {
+  local status waiting=0
+  while :; do
+    status=0
+    # Standard error kept, to tell a lock from other errors; shown as it
+    # comes but while waiting, when it would repeat the lock's holder.
+    { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get \
+        -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0)) "$@" \
+        2>&1 1>&3 3>&- | if [ "$waiting" -eq 0 ]; then tee "$errors"; else cat > "$errors"; fi >&2 3>&-
+    } 3>&1 || status=${PIPESTATUS[0]}
+    if [ "$status" -eq 0 ] || ! grep -q '^E: Could not get lock' "$errors"; then
+      [ "$waiting" -eq 0 ] || cat "$errors" >&2
+      return "$status"
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "install_deps.sh: the package manager's lock was still held after ${lock_timeout} s" \
+           "(another apt-get or dpkg is running; POOLING_APT_LOCK_TIMEOUT sets the wait):" >&2
+      grep -m 1 '^E: Could not get lock' "$errors" >&2
+      return 1
+    fi
+    [ "$waiting" -eq 1 ] ||
+      echo "install_deps.sh: waiting up to ${lock_timeout} s for the package manager's lock" >&2
+    waiting=1
+    sleep 5
+  done
+}
+
 echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"

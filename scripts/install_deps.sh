@@ -25,7 +25,8 @@ octave_tools=(octave octave-dev)          # octave-cli and mkoctfile: the Octave
 # The Debian package, built with dh-octave. dpkg-buildpackage refuses to
 # build without build-essential, which dpkg-dev only recommends.
 deb_tools=(dpkg-dev build-essential debhelper dh-octave)
-packages=("${build_tools[@]}" binutils libgtest-dev libbenchmark-dev
+# git: the reproducible-package test copies the files git lists.
+packages=("${build_tools[@]}" binutils libgtest-dev libbenchmark-dev git
           "${octave_tools[@]}" "${deb_tools[@]}")
 case "${1:-}" in
   reliability) packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind) ;;

@@ -35,7 +35,6 @@ if ~exist(out_dir, 'dir')
   mkdir(out_dir);
 end
 
-front = fullfile(root, 'front');
 plugins = {'Krestal', 'max', 'krestal_entry.cpp'
            'Lumbrin', 'mean', 'lumbrin_entry.cpp'};
 if exist('OCTAVE_VERSION', 'builtin') ~= 0
@@ -43,6 +42,7 @@ if exist('OCTAVE_VERSION', 'builtin') ~= 0
   return;
 end
 
+front = fullfile(root, 'front');
 for k = 1:size(plugins, 1)
   [name, kernel_dir, entry] = plugins{k, :};
   kernel_dir = fullfile(root, kernel_dir);
@@ -63,14 +63,14 @@ function build_in_octave(root, plugins, out_dir, warnings_as_errors)
 bin_dir = feval('__octave_config_info__', 'bindir');
 objects = tempname();
 make_arguments = {'-f', fullfile(root, 'package', 'src', 'Makefile'), ['SOURCE_DIR=' root], ...
-             ['OUT_DIR=' out_dir], ['HELP_DIR=' out_dir], ['OBJ_DIR=' objects], ...
-             ['MKOCTFILE=' fullfile(bin_dir, 'mkoctfile')], ...
-             ['OCTAVE_CONFIG=' fullfile(bin_dir, 'octave-config')], ...
-             ['PLUGINS=' strjoin(plugins(:, 1)', ' ')], 'FRONT_SOURCES=front/pooling_front.cpp'};
+                  ['OUT_DIR=' out_dir], ['HELP_DIR=' out_dir], ['OBJ_DIR=' objects], ...
+                  ['MKOCTFILE=' fullfile(bin_dir, 'mkoctfile')], ...
+                  ['OCTAVE_CONFIG=' fullfile(bin_dir, 'octave-config')], ...
+                  ['PLUGINS=' strjoin(plugins(:, 1)', ' ')], 'FRONT_SOURCES=front/pooling_front.cpp'};
 for k = 1:size(plugins, 1)
   [name, kernel_dir, entry] = plugins{k, :};
   make_arguments(end + 1:end + 2) = {sprintf('%s_SOURCES=%s/%s', name, kernel_dir, entry), ...
-                                sprintf('%s_HELP=%s/%s.m', name, kernel_dir, name)};
+                                     sprintf('%s_HELP=%s/%s.m', name, kernel_dir, name)};
 end
 if warnings_as_errors
   make_arguments{end + 1} = 'POOLING_WARNINGS_AS_ERRORS=1';

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "level_dispatch.h"
+#include "max_pool_tile.h"
+#include "mean_pool_tile.h"
 #include "standin_host.h"
 
 namespace {
@@ -221,8 +223,9 @@ public:
         if (plugin_files[lumbrin] != LUMBRIN_PLUGIN) {
             std::printf("Lumbrin from %s\n", plugin_files[lumbrin].c_str());
         }
-        std::printf("The plug-ins' calls take %s here; this processor runs",
-                    level_name(call_level()));
+        std::printf("Krestal's calls take %s here, Lumbrin's %s; this processor runs",
+                    level_name(call_level(max_pooling::visit_selects)),
+                    level_name(call_level(mean_pooling::visit_selects)));
         for (int level = 0; level < instruction_level_count; ++level) {
             const instruction_level l = static_cast<instruction_level>(level);
             if (level_runs_here(l)) std::printf(" %s", level_name(l));

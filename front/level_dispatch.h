@@ -1,5 +1,6 @@
 // The one walk compiled for each x86-64 instruction-set level, and the
-// level a call takes: the widest this processor runs, picked on every call
+// level a call takes: the widest this processor runs, or for the max kernel
+// on some processors the one below it (call_level()), picked on every call
 // from what the toolchain's start-up code already read from the processor.
 // Nothing of ours is kept, registered or done at load. Host-free.
 //
@@ -88,15 +89,34 @@ inline bool level_runs_here(instruction_level level) {
     return true;
 }
 
-// The level every call of this build takes on this processor. A traced
+#if POOLING_WIDER_LEVELS
+// Whether this processor runs variable blends faster in their SSE4.1 form
+// (BLENDVPS, PBLENDVB, the mask in xmm0: x86-64-v2) than in their VEX form
+// (VBLENDVPS, VPBLENDVB: x86-64-v3), as Intel's cores since Skylake do:
+// one micro-op against two, or three on Golden Cove. AMD's Zen cores run
+// both forms as one.
+inline bool processor_prefers_sse_blends() { return __builtin_cpu_is("intel"); }
+#endif
+
+// The level every call of a kernel takes on this processor: the widest it
+// runs, except that a kernel whose visit is a select (visit_selects) takes
+// x86-64-v2 over x86-64-v3 where the SSE4.1 blends are the cheaper; the two
+// levels' walks then do the same work at the same vector width. A traced
 // build takes the baseline walk alone; a benchmark's build may pin a level
 // (POOLING_PINNED_LEVEL, 0 to 2), to compare the levels on one machine.
-inline instruction_level call_level() {
+inline instruction_level call_level(bool visit_selects) {
     if (trace_on) return instruction_level::baseline;
 #if defined(POOLING_PINNED_LEVEL)
+    (void)visit_selects;
     return static_cast<instruction_level>(POOLING_PINNED_LEVEL);
 #else
-    if (level_runs_here(instruction_level::x86_64_v3)) return instruction_level::x86_64_v3;
+#if POOLING_WIDER_LEVELS
+    if (level_runs_here(instruction_level::x86_64_v3) &&
+        !(visit_selects && processor_prefers_sse_blends())) {
+        return instruction_level::x86_64_v3;
+    }
+#endif
+    (void)visit_selects;
     if (level_runs_here(instruction_level::x86_64_v2)) return instruction_level::x86_64_v2;
     return instruction_level::baseline;
 #endif
@@ -127,8 +147,13 @@ namespace walk_x86_64_v3 {
 #include "window_walk_body.h"
 #pragma clang attribute pop
 #else
+// At x86-64-v3 GCC keeps to 16-byte vectors, as at x86-64-v2: a window's
+// rows are every prows-th element of a column, and in 32-byte vectors GCC
+// gathers them with lane-crossing permutes (VPERMD) that cost more than
+// the wider compares save. The level still gains the VEX forms: three
+// operands, so no copies of registers.
 #pragma GCC push_options
-#pragma GCC target("arch=x86-64-v3")
+#pragma GCC target("arch=x86-64-v3,prefer-vector-width=128")
 #include "window_walk_body.h"
 #pragma GCC pop_options
 #endif
@@ -157,7 +182,7 @@ void walk_windows_at_level(instruction_level level, const T* tiles, const int32_
     walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset, tile_count);
 }
 
-// The walk a kernel's call takes: the level call_level() names.
+// The walk a kernel's call takes: the level call_level() names for it.
 template <typename Kernel, typename T>
 void walk_windows_at_call_level(const T* tiles, const int32_t* data_dims, const T* pool,
                                 T* values_out, T* idxs_out, int32_t ptr_offset,
@@ -166,7 +191,7 @@ void walk_windows_at_call_level(const T* tiles, const int32_t* data_dims, const 
         walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset,
                              tile_count);
     } else {
-        walk_windows_at_level<Kernel>(call_level(), tiles, data_dims, pool, values_out, idxs_out,
-                                      ptr_offset, tile_count);
+        walk_windows_at_level<Kernel>(call_level(Kernel::visit_selects), tiles, data_dims, pool,
+                                      values_out, idxs_out, ptr_offset, tile_count);
     }
 }

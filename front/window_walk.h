@@ -21,7 +21,9 @@ struct window_state {
 //   yields.
 // A visit's position counts from the window's first element; the walk
 // turns the chosen one, or -1, into a position in the tile when the window
-// is finished.
+// is finished. A kernel also says whether its visit is a select on a
+// comparison (static constexpr bool visit_selects), which decides its
+// instruction-set level on some processors (level_dispatch.h).
 
 // The tile's data, apart from its pointers, that every window needs.
 template <typename T>

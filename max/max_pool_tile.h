@@ -10,6 +10,10 @@
 
 // The steps of the max kernel, for the walk.
 struct max_pooling {
+    // The visit is a select on a comparison, which the compiler turns into
+    // variable blends (see call_level()).
+    static constexpr bool visit_selects = true;
+
     template <typename T>
     static void start(window_state<T>& state) {
         state.m = std::numeric_limits<T>::lowest();

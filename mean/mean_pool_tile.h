@@ -9,6 +9,8 @@
 
 // The steps of the mean kernel, for the walk.
 struct mean_pooling {
+    static constexpr bool visit_selects = false;
+
     template <typename T>
     static void start(window_state<T>& state) {
         state.m = T(0);  // +0, so a window of -0 sums to +0

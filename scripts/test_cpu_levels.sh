@@ -37,12 +37,14 @@ run() {
   fi
 }
 
-for model_level in qemu64:x86-64 Nehalem:x86-64-v2 Haswell:x86-64-v3; do
-  model=${model_level%%:*}
-  level=${model_level#*:}
-  echo "== Stand-in suite as a $model processor ($level)"
+# Each model, its level, and the level of the max kernel's calls: qemu's
+# Haswell is an Intel processor, where that kernel takes x86-64-v2.
+for model_levels in qemu64:x86-64:x86-64 Nehalem:x86-64-v2:x86-64-v2 \
+    Haswell:x86-64-v3:x86-64-v2; do
+  IFS=: read -r model level max_level <<< "$model_levels"
+  echo "== Stand-in suite as a $model processor ($level; the max kernel $max_level)"
   for test in standin_host_test kernel_test differential_test plugin_test trace_test; do
-    run "$test" env POOLING_EXPECTED_LEVEL="$level" \
+    run "$test" env POOLING_EXPECTED_LEVEL="$level" POOLING_EXPECTED_MAX_LEVEL="$max_level" \
       qemu-x86_64 -cpu "$model" "build/tests/$test" --gtest_brief=1
   done
 done

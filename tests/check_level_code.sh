@@ -8,8 +8,10 @@
 #     beyond x86-64-v3 (AVX-512);
 #   - a wider level's walk calls or jumps into code of the plug-in outside
 #     its namespace (such code would be another level's);
-#   - the v3 walk's 2x2, 3x3 or 4x4 walk of either kernel and type has no
-#     AVX (ymm) instruction, i.e. the level gains nothing there.
+#   - a 2x2, 3x3 or 4x4 walk of either kernel and type is vectorised at
+#     x86-64-v2 (packed SSE instructions) but not at x86-64-v3 (packed AVX
+#     instructions, on xmm or ymm registers), or is vectorised at neither
+#     level in its 2x2 form, i.e. a level gains nothing there.
 # The mnemonic lists are the instructions a compiler emits for such code,
 # not every instruction of each extension. Meant for optimised builds
 # (CMake's Release: GCC vectorises the walk at -O3), not sanitized ones.
@@ -32,6 +34,8 @@ BEGIN {
     v2_only = "^(addsubp[sd]|hadd|hsub|lddqu|movddup|movshdup|movsldup|pabs|palignr|phadd|phsub|pmaddubsw|pmulhrsw|pshufb|psign|blendv?p[sd]|pblendvb|pblendw|dpp[sd]|extractps|insertps|mpsadbw|packusdw|pcmpeqq|pcmpgtq|pextr[bdq]|pinsr[bdq]|phminposuw|pmaxs[bd]|pmaxu[wd]|pmins[bd]|pminu[wd]|pmovsx|pmovzx|pmuldq|pmulld|ptest|round[ps][sd]|pcmp[ei]str|crc32|popcnt)"
     # AVX, AVX2 (every VEX mnemonic starts with v), BMI1, BMI2, LZCNT, MOVBE.
     v3_only = "^v|^(andn|bextr|blsi|blsmsk|blsr|bzhi|lzcnt|tzcnt|mulx|pdep|pext|rorx|sarx|shlx|shrx|movbe)$"
+    # The packed operations of a vectorised walk, SSE or AVX (v prefix).
+    packed_op = "^v?(cmp[a-z]*p[sd]|blendv?p[sd]|pblendvb|shufp[sd]|unpck[lh]p[sd]|(max|min|add|sub|mul|div)p[sd]|perm)"
 }
 /^[0-9a-f]+ <.*>:$/ {
     name = $0
@@ -59,9 +63,9 @@ BEGIN {
             fail(level " walk " name " calls " target)
         }
     }
-    if (level == "v3") {
-        v3_names[name] = 1
-        if (line ~ /%ymm/) ymm[name] = 1
+    if (level != "baseline") {
+        walk_names[name] = level
+        if (mnemonic ~ packed_op) packed[name] = 1
     }
     seen[level] = 1
 }
@@ -70,12 +74,12 @@ END {
     # Each fixed-size walk of the kernel of the plug-in in both types, wherever
     # the compiler placed its loops: in the walk over the tiles, or in a
     # function of its own below it.
-    for (name in v3_names) {
+    for (name in walk_names) {
         if (match(name, /<[a-z]+_pooling, (float|double), [234]/)) {
             key = substr(name, RSTART + 1, RLENGTH - 1)
             split(key, parts, ",")
             kernel[parts[1]] = 1
-            if (name in ymm) with_ymm[key] = 1
+            if (name in packed) vectorised[walk_names[name] ", " key] = 1
         }
     }
     for (k in kernel) {
@@ -83,7 +87,12 @@ END {
         for (t = 1; t <= 2; t++) {
             for (size = 2; size <= 4; size++) {
                 key = k ", " types[t] ", " size
-                if (!(key in with_ymm)) fail("no AVX code in the x86-64-v3 walk of " key "x" size)
+                if (("v2, " key) in vectorised && !(("v3, " key) in vectorised)) {
+                    fail("the x86-64-v3 walk of " key "x" size " is not vectorised, the x86-64-v2 one is")
+                }
+                if (size == 2 && !(("v3, " key) in vectorised)) {
+                    fail("no packed AVX code in the x86-64-v3 walk of " key "x" size)
+                }
             }
         }
     }

@@ -230,24 +230,37 @@ INSTANTIATE_TEST_SUITE_P(Levels, Differential,
                              return name;
                          });
 
-// The level the kernels' calls take here, printed; where the environment
-// names the level this processor should get (POOLING_EXPECTED_LEVEL, as
-// the runs under emulated processors set it), that level.
+// The level the kernels' calls take here, printed: the widest this
+// processor runs, or for the max kernel, whose visit is a select, the one
+// below where the processor prefers the SSE4.1 blends. Where the
+// environment names the levels this processor should get
+// (POOLING_EXPECTED_LEVEL, and POOLING_EXPECTED_MAX_LEVEL for the max
+// kernel, as the runs under emulated processors set them), those levels.
 TEST(Levels, CallsTakeTheWidestLevelThisProcessorRuns) {
-    const instruction_level taken = call_level();
-    std::cout << "[ level    ] calls take " << level_name(taken) << " (this processor runs:";
+    const instruction_level taken = call_level(mean_pooling::visit_selects);
+    const instruction_level max_taken = call_level(max_pooling::visit_selects);
+    std::cout << "[ level    ] calls take " << level_name(taken) << ", the max kernel's "
+              << level_name(max_taken) << " (this processor runs:";
     for (int l = 0; l < instruction_level_count; ++l) {
         const instruction_level level = static_cast<instruction_level>(l);
         if (level_runs_here(level)) std::cout << " " << level_name(level);
     }
     std::cout << ")\n";
     RecordProperty("call_level", level_name(taken));
+    RecordProperty("max_call_level", level_name(max_taken));
     for (int l = static_cast<int>(taken) + 1; l < instruction_level_count; ++l) {
         EXPECT_FALSE(level_runs_here(static_cast<instruction_level>(l)))
             << "a wider level runs here: " << level_name(static_cast<instruction_level>(l));
     }
+    if (max_taken != taken) {
+        EXPECT_EQ(taken, instruction_level::x86_64_v3);
+        EXPECT_EQ(max_taken, instruction_level::x86_64_v2);
+    }
     if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
         EXPECT_STREQ(level_name(taken), expected);
+    }
+    if (const char* expected = std::getenv("POOLING_EXPECTED_MAX_LEVEL")) {
+        EXPECT_STREQ(level_name(max_taken), expected);
     }
 }
 

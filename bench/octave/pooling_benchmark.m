@@ -12,8 +12,8 @@
 %       [--export DIR] PLUGIN_DIR FLOOR_DIR
 %
 % PLUGIN_DIR holds Krestal.mex and Lumbrin.mex, FLOOR_DIR pooling_floor.mex
-% and pooling_level.mex, which names the instruction-set level the
-% plug-ins' calls take.
+% and pooling_level.mex, which names the instruction-set level each
+% plug-in's calls take.
 % --quick makes one pass of one call per command, without shape G: it keeps
 % the benchmark working and its figures mean nothing. --export DIR writes
 % each shape's x, the plug-ins' outputs and their times to DIR for the
@@ -79,7 +79,7 @@ printf('Octave %s, %d processors (nproc), %s; one thread\n', version(), nproc(),
 printf('Krestal: %s\nLumbrin: %s\nfloor:   %s\n', which('Krestal'), which('Lumbrin'), ...
        which('pooling_floor'));
 if exist('pooling_level') == 3
-  printf('The plug-ins'' calls take %s here.\n', pooling_level());
+  printf('Instruction-set level of the calls here: %s.\n', pooling_level());
 end
 printf('Medians of %d interleaved repetitions; each a batch of calls of at least %g ms.\n', ...
        reps, 1e3 * batch_seconds * ~quick);

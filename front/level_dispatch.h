@@ -151,9 +151,15 @@ namespace walk_x86_64_v3 {
 // rows are every prows-th element of a column, and in 32-byte vectors GCC
 // gathers them with lane-crossing permutes (VPERMD) that cost more than
 // the wider compares save. The level still gains the VEX forms: three
-// operands, so no copies of registers.
+// operands, so no copies of registers. A benchmark's copy may take GCC's
+// 32-byte vectors instead (POOLING_V3_32_BYTE_VECTORS), to weigh the two
+// on a processor.
 #pragma GCC push_options
+#if defined(POOLING_V3_32_BYTE_VECTORS)
+#pragma GCC target("arch=x86-64-v3")
+#else
 #pragma GCC target("arch=x86-64-v3,prefer-vector-width=128")
+#endif
 #include "window_walk_body.h"
 #pragma GCC pop_options
 #endif

@@ -22,9 +22,10 @@
 // (x read once, both outputs written once) per second beside it.
 //
 // Figures are medians of all repetitions in this run. Options of our own,
-// before Google Benchmark's: --krestal=FILE and --lumbrin=FILE measure
-// other builds of the delivered plug-ins; --stream_mib=N sets the size of
-// each stream buffer (the quick pass takes a small one).
+// taken out before Google Benchmark reads the rest: --krestal=FILE and
+// --lumbrin=FILE measure other builds of the delivered plug-ins;
+// --stream_mib=N sets the size of each stream buffer (the quick pass
+// takes a small one).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -266,6 +267,7 @@ void run_stream(benchmark::State& state, int level) {
         x = standin_create(mxSINGLE_CLASS, {static_cast<mwSize>(stream_buffer_bytes() / 4), 1});
         pool = standin_create(mxSINGLE_CLASS, {1, 2});
     }
+    // Any floor variant's entry: the third argument names the stream.
     time_calls(state, floor_variant(0, level), 1,
                {x, pool, variant_argument(floor_way::stream, level)});
     state.SetBytesProcessed(state.iterations() * 2 * stream_buffer_bytes());

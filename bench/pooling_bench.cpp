@@ -506,7 +506,7 @@ private:
             std::printf("\nLoose floors, where a command took less than %.2f of the floor's time:\n",
                         loose_below);
             for (const loose_floor& l : loose_floors) {
-                std::printf("  %s %-6s %-18s %.2f of %s\n", shapes[l.r->shape_index].name,
+                std::printf("  %s %-6s %-18s %.3f of %s\n", shapes[l.r->shape_index].name,
                             type_names[l.r->type], command_name(l.c).c_str(),
                             l.r->seconds[l.c] / l.r->floor_seconds,
                             floor_name(l.r->floor_by).c_str());

@@ -1,12 +1,31 @@
-// Krestal and Lumbrin against the memory-traffic floor, on the stand-in
-// host: every call goes through mexFunction as a host makes it, and creates
-// its outputs. Each command is measured as delivered (at the level its
-// calls take here) and in copies pinned to each instruction-set level this
-// processor runs, all through the same path. At the end a table gives, per
-// shape and element type, ns per input element, GB/s of the least traffic
-// a pooling call must move (x read once, both outputs written once) and
-// each plug-in's ratio to the floor, from the medians of all repetitions in
-// this run.
+// Krestal and Lumbrin against the floor, on the stand-in host: every call
+// goes through mexFunction as a host makes it, and creates its outputs.
+// Each command is measured as delivered (at the level its calls take here)
+// and in copies pinned to each instruction-set level this processor runs,
+// all through the same path.
+//
+// The floor is the least a pooling call must do: create the same two
+// outputs, read every element of x once and write every output element
+// once. The floor plug-in (floor_entry.cpp) does that in two ways, x and
+// the outputs in passes of their own or all in one fused pass, each
+// compiled at every level this processor runs; per shape and type the
+// fastest of these, measured in the same run, is the floor, and the table
+// names the variant that set it. A command below 0.95 of it shows the
+// floor is loose there, not that the command is fast: its cell says
+// "loose", and a list after the table gives the ratios.
+//
+// The streaming limit is this machine's single-thread bandwidth for the
+// same kind of traffic: one pass that reads a buffer well beyond the
+// last-level cache and writes another of the same size (the floor plug-in
+// again, at each level; the fastest counts), as bytes read plus bytes
+// written per second. A second table sets each shape's least traffic
+// (x read once, both outputs written once) per second beside it.
+//
+// Figures are medians of all repetitions in this run. Options of our own,
+// taken out before Google Benchmark reads the rest: --krestal=FILE and
+// --lumbrin=FILE measure other builds of the delivered plug-ins;
+// --stream_mib=N sets the size of each stream buffer (the quick pass
+// takes a small one).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -18,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "floor_passes.h"
 #include "level_dispatch.h"
 #include "max_pool_tile.h"
 #include "mean_pool_tile.h"
@@ -34,22 +54,31 @@ struct shape {
 
 // Shapes from real image stacks and networks.
 const shape shapes[] = {
-    {"A", 24, 24, 20, 100, 2, 2, 2},   // a layer of a small network
-    {"B", 224, 224, 3, 8, 2, 2, 2},    // a batch of camera images
-    {"C", 512, 512, 1, 1, 3, 3, 3},    // one image, cut off at its edges, in cache
-    {"D", 1000, 1000, 1, 1, 4, 4, 2},  // one large image
-    {"E", 8, 8, 64, 256, 2, 2, 2},     // many small tiles
-    {"F", 6, 5, 3, 2, 2, 2, 0},        // a tiny call: the per-call cost
-    {"G", 224, 224, 64, 8, 2, 2, 2},   // a stack well beyond the last-level cache
+    {"A", 24, 24, 20, 100, 2, 2, 1.5},   // a layer of a small network
+    {"B", 224, 224, 3, 8, 2, 2, 1.5},    // a batch of camera images
+    {"C", 512, 512, 1, 1, 3, 3, 2},      // one image, cut off at its edges, in cache
+    {"D", 1000, 1000, 1, 1, 4, 4, 1.5},  // one large image
+    {"E", 8, 8, 64, 256, 2, 2, 1.5},     // many small tiles
+    {"F", 6, 5, 3, 2, 2, 2, 0},          // a tiny call: the per-call cost
+    {"G", 224, 224, 64, 8, 2, 2, 1.5},   // a stack well beyond the last-level cache
 };
 constexpr int shape_count = sizeof shapes / sizeof shapes[0];
 
-// The floor, each command as delivered, then each command pinned to each
-// level.
-enum command : int { floor_pass, krestal, lumbrin, first_pinned };
+// Below this ratio to the floor a command shows the floor to be loose.
+constexpr double loose_below = 0.95;
+
+// The floor in each of its ways at each level, each command as delivered,
+// then each command pinned to each level.
+constexpr floor_way floor_ways[] = {floor_way::separate, floor_way::fused};
+constexpr int floor_variant_count = 2 * instruction_level_count;
+enum command : int { krestal = floor_variant_count, lumbrin, first_pinned };
 constexpr int command_count = first_pinned + 2 * instruction_level_count;
 const char* const type_names[2] = {"single", "double"};
 
+bool is_floor(command c) { return c < krestal; }
+command floor_variant(int way, int level) {
+    return static_cast<command>(way * instruction_level_count + level);
+}
 command pinned(command c, int level) {
     return static_cast<command>(first_pinned + (c == krestal ? 0 : instruction_level_count) +
                                 level);
@@ -58,13 +87,20 @@ command delivered_of(command c) {
     if (c < first_pinned) return c;
     return (c - first_pinned) < instruction_level_count ? krestal : lumbrin;
 }
-int level_of(command c) { return (c - first_pinned) % instruction_level_count; }
+// The level of a floor variant or of a pinned copy.
+int level_of(command c) {
+    return (is_floor(c) ? c : c - first_pinned) % instruction_level_count;
+}
+floor_way way_of(command c) { return floor_ways[c / instruction_level_count]; }
 
+std::string floor_name(command c) {
+    return floor_variant_name(way_of(c), static_cast<instruction_level>(level_of(c)));
+}
 std::string command_name(command c) {
-    const char* const names[first_pinned] = {"floor", "Krestal", "Lumbrin"};
-    if (c < first_pinned) return names[c];
-    return std::string(names[delivered_of(c)]) + "@" +
-           level_name(static_cast<instruction_level>(level_of(c)));
+    if (is_floor(c)) return "floor:" + floor_name(c);
+    const std::string name = delivered_of(c) == krestal ? "Krestal" : "Lumbrin";
+    if (c < first_pinned) return name;
+    return name + "@" + level_name(static_cast<instruction_level>(level_of(c)));
 }
 
 std::string level_plugin_file(const char* pattern, int level) {
@@ -76,9 +112,12 @@ std::string level_plugin_file(const char* pattern, int level) {
 // The plug-in files, by default those of this build; --krestal=FILE and
 // --lumbrin=FILE measure other builds of the delivered plug-ins against
 // the same floor.
-std::string plugin_files[command_count] = {FLOOR_PLUGIN, KRESTAL_PLUGIN, LUMBRIN_PLUGIN};
+std::string plugin_files[command_count];
 
-void set_level_plugin_files() {
+void set_plugin_files() {
+    for (int c = 0; c < floor_variant_count; ++c) plugin_files[c] = FLOOR_PLUGIN;
+    plugin_files[krestal] = KRESTAL_PLUGIN;
+    plugin_files[lumbrin] = LUMBRIN_PLUGIN;
     for (int level = 0; level < instruction_level_count; ++level) {
         plugin_files[pinned(krestal, level)] = level_plugin_file(KRESTAL_LEVEL_PLUGIN, level);
         plugin_files[pinned(lumbrin, level)] = level_plugin_file(LUMBRIN_LEVEL_PLUGIN, level);
@@ -93,12 +132,31 @@ mex_entry entry_of(command c) {
 }
 
 bool measured_here(command c) {
-    return c < first_pinned || level_runs_here(static_cast<instruction_level>(level_of(c)));
+    if (c == krestal || c == lumbrin) return true;
+    return level_runs_here(static_cast<instruction_level>(level_of(c)));
+}
+
+// The size of each of the stream's two buffers. Four times the last-level
+// cache, so that almost nothing of either is still cached when the pass
+// comes back to it, and at least 64 MiB. At most 2 GiB: some Intel
+// machines here report an L3 of 480 MiB, and two buffers of 2 GiB still
+// leave most of the 24 GiB of these machines to the shapes' inputs and to
+// other work. Unknown L3: 1 GiB. --stream_mib=N sets it outright.
+int64_t stream_mib = 0;
+
+int64_t stream_buffer_bytes() {
+    if (stream_mib > 0) return stream_mib << 20;
+    int64_t l3 = 0;
+    for (const auto& cache : benchmark::CPUInfo::Get().caches) {
+        if (cache.level == 3) l3 = std::max<int64_t>(l3, cache.size);
+    }
+    if (l3 == 0) return int64_t{1} << 30;
+    return std::min(std::max(4 * l3, int64_t{64} << 20), int64_t{2} << 30);
 }
 
 // Takes this benchmark's own options out of argv, leaving Google
 // Benchmark's.
-void take_plugin_options(int& argc, char** argv) {
+void take_own_options(int& argc, char** argv) {
     int kept = 1;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
@@ -106,6 +164,8 @@ void take_plugin_options(int& argc, char** argv) {
             plugin_files[krestal] = arg.substr(10);
         } else if (arg.rfind("--lumbrin=", 0) == 0) {
             plugin_files[lumbrin] = arg.substr(10);
+        } else if (arg.rfind("--stream_mib=", 0) == 0) {
+            stream_mib = std::stoll(arg.substr(13));
         } else {
             argv[kept++] = argv[a];
         }
@@ -157,29 +217,70 @@ const call_inputs& inputs_of(int shape_index, int type) {
     return found->second;
 }
 
-void run_calls(benchmark::State& state, int shape_index, int type, command c) {
-    const call_inputs& in = inputs_of(shape_index, type);
+// The floor plug-in's third argument: [way level].
+const mxArray* variant_argument(floor_way way, int level) {
+    static std::map<int, mxArray*> made;
+    const int key = static_cast<int>(way) * instruction_level_count + level;
+    mxArray*& variant = made[key];
+    if (variant == nullptr) {
+        variant = standin_create(mxDOUBLE_CLASS, {1, 2});
+        double* values = static_cast<double*>(mxGetData(variant));
+        values[0] = static_cast<double>(way);
+        values[1] = level;
+    }
+    return variant;
+}
+
+// Calls the plug-in with the arguments for as long as Google Benchmark
+// asks, after one call outside the timing: the first loads the plug-in
+// and touches fresh memory.
+void time_calls(benchmark::State& state, command c, int nlhs,
+                const std::vector<const mxArray*>& arguments) {
     const mex_entry entry = entry_of(c);
-    const std::vector<const mxArray*> arguments = {in.x, in.pool};
-    standin_result first = standin_call(entry, 2, arguments);
+    standin_result first = standin_call(entry, nlhs, arguments);
     if (first.failed) {
         state.SkipWithError(first.message.c_str());
         return;
     }
     standin_free_outputs(first);
     for (auto _ : state) {
-        standin_result r = standin_call(entry, 2, arguments);
+        standin_result r = standin_call(entry, nlhs, arguments);
         benchmark::DoNotOptimize(r.outputs.data());
         standin_free_outputs(r);
     }
+}
+
+void run_calls(benchmark::State& state, int shape_index, int type, command c) {
+    const call_inputs& in = inputs_of(shape_index, type);
+    std::vector<const mxArray*> arguments = {in.x, in.pool};
+    if (is_floor(c)) arguments.push_back(variant_argument(way_of(c), level_of(c)));
+    time_calls(state, c, 2, arguments);
     const shape& s = shapes[shape_index];
     state.SetItemsProcessed(state.iterations() * element_count(s));
     state.SetBytesProcessed(state.iterations() * least_traffic_bytes(s, type));
 }
 
+// The streaming limit at one level: the floor plug-in's stream over a
+// single x of stream_buffer_bytes(), made on first use.
+void run_stream(benchmark::State& state, int level) {
+    static mxArray* x = nullptr;
+    static mxArray* pool = nullptr;
+    if (x == nullptr) {
+        x = standin_create(mxSINGLE_CLASS, {static_cast<mwSize>(stream_buffer_bytes() / 4), 1});
+        pool = standin_create(mxSINGLE_CLASS, {1, 2});
+    }
+    // Any floor variant's entry: the third argument names the stream.
+    time_calls(state, floor_variant(0, level), 1,
+               {x, pool, variant_argument(floor_way::stream, level)});
+    state.SetBytesProcessed(state.iterations() * 2 * stream_buffer_bytes());
+}
+
 std::string benchmark_name(int shape_index, int type, command c) {
     return std::string(shapes[shape_index].name) + "/" + type_names[type] + "/" +
            command_name(c);
+}
+std::string stream_name(int level) {
+    return floor_variant_name(floor_way::stream, static_cast<instruction_level>(level));
 }
 
 double median(std::vector<double> v) {
@@ -205,7 +306,7 @@ auto run_failed(const Run& run, std::string& message, long)
     return run.skipped != decltype(run.skipped)();  // internal::NotSkipped
 }
 
-// Collects the time per call of every repetition and prints the table at
+// Collects the time per call of every repetition and prints the tables at
 // the end; Google Benchmark's own lines go to the file given with
 // --benchmark_out, if any.
 class table_reporter : public benchmark::BenchmarkReporter {
@@ -254,7 +355,7 @@ public:
 
     void Finalize() override {
         std::fputc('\n', stderr);
-        print_table();
+        print_tables();
     }
 
     bool any_failed() const { return failed; }
@@ -262,89 +363,197 @@ public:
 private:
     std::map<std::string, std::vector<double>> call_seconds;
     bool failed = false;
+    size_t fewest_runs = 0;
 
-    bool median_seconds(int shape_index, int type, command c, double& seconds, size_t& runs) const {
-        const auto found = call_seconds.find(benchmark_name(shape_index, type, c));
+    bool median_seconds(const std::string& name, double& seconds) {
+        const auto found = call_seconds.find(name);
         if (found == call_seconds.end() || found->second.empty()) return false;
         seconds = median(found->second);
-        runs = found->second.size();
+        const size_t runs = found->second.size();
+        if (fewest_runs == 0 || runs < fewest_runs) fewest_runs = runs;
         return true;
     }
 
-    void print_table() const {
-        size_t fewest_runs = 0;
+    // One shape and type: the median of every command, and the floor, the
+    // fastest variant's.
+    struct row {
+        int shape_index, type;
+        double seconds[command_count];
+        bool have[command_count];
+        command floor_by;
+        double floor_seconds;
+        bool have_floor;
+    };
+
+    // Each delivered or pinned command below loose_below of its floor.
+    struct loose_floor {
+        const row* r;
+        command c;
+    };
+
+    bool loose(const row& r, command c) const {
+        return r.have[c] && r.have_floor && r.seconds[c] / r.floor_seconds < loose_below;
+    }
+
+    void print_tables() {
+        std::vector<row> rows;
+        for (int si = 0; si < shape_count; ++si) {
+            for (int type = 0; type < 2; ++type) {
+                row r{};
+                r.shape_index = si;
+                r.type = type;
+                bool any = false;
+                for (int i = 0; i < command_count; ++i) {
+                    const command c = static_cast<command>(i);
+                    r.have[c] = median_seconds(benchmark_name(si, type, c), r.seconds[c]);
+                    any = any || r.have[c];
+                    if (is_floor(c) && r.have[c] &&
+                        (!r.have_floor || r.seconds[c] < r.floor_seconds)) {
+                        r.have_floor = true;
+                        r.floor_seconds = r.seconds[c];
+                        r.floor_by = c;
+                    }
+                }
+                if (any) rows.push_back(r);
+            }
+        }
+        int stream_level = -1;
+        double stream_seconds = 0;
+        for (int level = 0; level < instruction_level_count; ++level) {
+            double seconds;
+            if (median_seconds(stream_name(level), seconds) &&
+                (stream_level < 0 || seconds < stream_seconds)) {
+                stream_level = level;
+                stream_seconds = seconds;
+            }
+        }
+        const double stream_gbs =
+            stream_level < 0 ? 0 : 2.0 * static_cast<double>(stream_buffer_bytes()) / stream_seconds / 1e9;
+
+        if (!rows.empty()) print_ratio_table(rows);
+        print_traffic_table(rows, stream_level, stream_gbs);
+        std::printf("\nMedians of %zu runs per benchmark.\n", fewest_runs);
+        std::fflush(stdout);
+    }
+
+    void print_ratio_table(const std::vector<row>& rows) const {
         std::printf(
-            "ns/el: ns per element of x; GB/s: least traffic (x read once, both outputs written "
-            "once) per second;\nratio: time over the floor's time, for the plug-in as delivered "
-            "and for copies pinned to each\nlevel (- where this processor lacks it); target: the "
-            "ratio both delivered commands should stay\nwithin (* where one is above it).\n\n");
-        std::printf("%-5s %-19s %-4s %-6s | %-13s | %-32s | %-32s | %s\n", "shape",
+            "ns/el: ns per element of x. floor: the fastest way to read x once and write both "
+            "outputs once,\nmeasured in this run (set by: the way and level that did it). ratio: "
+            "time over the floor's\ntime, for the plug-in as delivered and for copies pinned to "
+            "each level (- where this\nprocessor lacks it; loose: below %.2f, the floor is no "
+            "floor there). target: the ratio both\ndelivered commands should stay within (* "
+            "where one is above it).\n\n",
+            loose_below);
+        std::printf("%-5s %-19s %-4s %-6s | %-25s | %-32s | %-32s | %s\n", "shape",
                     "rows x cols x z x n", "pool", "type", "floor", "Krestal", "Lumbrin",
                     "target");
-        std::printf("%-5s %-19s %-4s %-6s | %6s %6s |", "", "", "", "", "ns/el", "GB/s");
+        std::printf("%-5s %-19s %-4s %-6s | %6s %-18s |", "", "", "", "", "ns/el", "set by");
         for (int c = 0; c < 2; ++c) {
             std::printf(" %6s %5s  %6s %5s %5s |", "ns/el", "ratio", "x86-64", "v2", "v3");
         }
         std::printf("\n");
-        for (int si = 0; si < shape_count; ++si) {
-            const shape& s = shapes[si];
-            for (int type = 0; type < 2; ++type) {
-                double seconds[command_count];
-                size_t runs[command_count];
-                bool have[command_count];
-                bool any = false;
-                for (int c = 0; c < command_count; ++c) {
-                    have[c] = median_seconds(si, type, static_cast<command>(c), seconds[c], runs[c]);
-                    if (have[c] && (fewest_runs == 0 || runs[c] < fewest_runs)) fewest_runs = runs[c];
-                    any = any || have[c];
-                }
-                if (!any) continue;
-                const std::string size = std::to_string(s.rows) + "x" + std::to_string(s.cols) +
-                                         "x" + std::to_string(s.nchannels) + "x" +
-                                         std::to_string(s.nsamples);
-                const std::string pool = std::to_string(s.prows) + "x" + std::to_string(s.pcols);
-                std::printf("%-5s %-19s %-4s %-6s |", s.name, size.c_str(), pool.c_str(),
-                            type_names[type]);
-                const double elements = static_cast<double>(element_count(s));
-                const double bytes = static_cast<double>(least_traffic_bytes(s, type));
-                if (have[floor_pass]) {
-                    std::printf(" %6.3f %6.2f |", seconds[floor_pass] * 1e9 / elements,
-                                bytes / seconds[floor_pass] / 1e9);
+        std::vector<loose_floor> loose_floors;
+        for (const row& r : rows) {
+            const shape& s = shapes[r.shape_index];
+            const std::string size = std::to_string(s.rows) + "x" + std::to_string(s.cols) +
+                                     "x" + std::to_string(s.nchannels) + "x" +
+                                     std::to_string(s.nsamples);
+            const std::string pool = std::to_string(s.prows) + "x" + std::to_string(s.pcols);
+            std::printf("%-5s %-19s %-4s %-6s |", s.name, size.c_str(), pool.c_str(),
+                        type_names[r.type]);
+            const double elements = static_cast<double>(element_count(s));
+            if (r.have_floor) {
+                std::printf(" %6.3f %-18s |", r.floor_seconds * 1e9 / elements,
+                            floor_name(r.floor_by).c_str());
+            } else {
+                std::printf(" %6s %-18s |", "-", "-");
+            }
+            // The ratio to the floor: "loose" below loose_below, "-"
+            // without either figure.
+            const auto ratio_text = [&](command c, int width) {
+                if (loose(r, c)) {
+                    std::printf(" %*s", width, "loose");
+                    loose_floors.push_back({&r, c});
+                } else if (r.have[c] && r.have_floor) {
+                    std::printf(" %*.2f", width, r.seconds[c] / r.floor_seconds);
                 } else {
-                    std::printf(" %6s %6s |", "-", "-");
+                    std::printf(" %*s", width, "-");
                 }
-                // The ratio to the floor, or "-" without either figure.
-                const auto ratio_text = [&](int c, int width) {
-                    if (have[c] && have[floor_pass]) {
-                        std::printf(" %*.2f", width, seconds[c] / seconds[floor_pass]);
-                    } else {
-                        std::printf(" %*s", width, "-");
-                    }
-                };
-                bool above_target = false;
-                for (const command c : {krestal, lumbrin}) {
-                    if (have[c]) {
-                        std::printf(" %6.3f", seconds[c] * 1e9 / elements);
-                    } else {
-                        std::printf(" %6s", "-");
-                    }
-                    ratio_text(c, 5);
-                    std::printf(" ");
-                    for (int level = 0; level < instruction_level_count; ++level) {
-                        ratio_text(pinned(c, level), level == 0 ? 6 : 5);
-                    }
-                    std::printf(" |");
-                    if (have[c] && have[floor_pass] && s.target > 0 &&
-                        seconds[c] / seconds[floor_pass] > s.target) {
-                        above_target = true;
-                    }
+            };
+            bool above_target = false;
+            for (const command c : {krestal, lumbrin}) {
+                if (r.have[c]) {
+                    std::printf(" %6.3f", r.seconds[c] * 1e9 / elements);
+                } else {
+                    std::printf(" %6s", "-");
                 }
-                if (s.target > 0) std::printf(" %.0fx%s", s.target, above_target ? " *" : "");
-                std::printf("\n");
+                ratio_text(c, 5);
+                std::printf(" ");
+                for (int level = 0; level < instruction_level_count; ++level) {
+                    ratio_text(pinned(c, level), level == 0 ? 6 : 5);
+                }
+                std::printf(" |");
+                if (r.have[c] && r.have_floor && s.target > 0 &&
+                    r.seconds[c] / r.floor_seconds > s.target) {
+                    above_target = true;
+                }
+            }
+            if (s.target > 0) std::printf(" %gx%s", s.target, above_target ? " *" : "");
+            std::printf("\n");
+        }
+        if (loose_floors.empty()) {
+            std::printf("\nNo loose floor: every command took at least %.2f of the floor's time.\n",
+                        loose_below);
+        } else {
+            std::printf("\nLoose floors, where a command took less than %.2f of the floor's time:\n",
+                        loose_below);
+            for (const loose_floor& l : loose_floors) {
+                std::printf("  %s %-6s %-18s %.3f of %s\n", shapes[l.r->shape_index].name,
+                            type_names[l.r->type], command_name(l.c).c_str(),
+                            l.r->seconds[l.c] / l.r->floor_seconds,
+                            floor_name(l.r->floor_by).c_str());
             }
         }
-        std::printf("\nMedians of %zu runs per benchmark.\n", fewest_runs);
-        std::fflush(stdout);
+    }
+
+    void print_traffic_table(const std::vector<row>& rows, int stream_level,
+                             double stream_gbs) const {
+        const int64_t mib = stream_buffer_bytes() >> 20;
+        std::printf("\nGB/s: the least traffic of a call (x read once, both outputs written once) "
+                    "per second,\nbeside this machine's streaming limit: ");
+        if (stream_level < 0) {
+            std::printf("not measured in this run.\n");
+        } else {
+            std::printf("%.2f GB/s read plus written, one pass\nreading %lld MiB and writing "
+                        "%lld MiB (%s, the fastest level).\n",
+                        stream_gbs, static_cast<long long>(mib), static_cast<long long>(mib),
+                        stream_name(stream_level).c_str());
+        }
+        if (rows.empty()) return;
+        std::printf("\n");
+        std::printf("%-5s %-6s | %8s | %7s %7s %7s | %6s\n", "shape", "type", "MB/call", "floor",
+                    "Krestal", "Lumbrin", "stream");
+        for (const row& r : rows) {
+            const shape& s = shapes[r.shape_index];
+            const double bytes = static_cast<double>(least_traffic_bytes(s, r.type));
+            std::printf("%-5s %-6s | %8.3f |", s.name, type_names[r.type], bytes / 1e6);
+            const auto gbs = [&](bool have, double seconds) {
+                if (have) {
+                    std::printf(" %7.2f", bytes / seconds / 1e9);
+                } else {
+                    std::printf(" %7s", "-");
+                }
+            };
+            gbs(r.have_floor, r.floor_seconds);
+            gbs(r.have[krestal], r.seconds[krestal]);
+            gbs(r.have[lumbrin], r.seconds[lumbrin]);
+            if (stream_level < 0) {
+                std::printf(" | %6s\n", "-");
+            } else {
+                std::printf(" | %6.2f\n", stream_gbs);
+            }
+        }
     }
 };
 
@@ -358,7 +567,8 @@ int main(int argc, char** argv) {
     // hand freed memory back.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_MAX, 0);
-    set_level_plugin_files();
+    set_plugin_files();
+    take_own_options(argc, argv);
     for (int si = 0; si < shape_count; ++si) {
         for (int type = 0; type < 2; ++type) {
             for (int c = 0; c < command_count; ++c) {
@@ -371,7 +581,12 @@ int main(int argc, char** argv) {
             }
         }
     }
-    take_plugin_options(argc, argv);
+    for (int level = 0; level < instruction_level_count; ++level) {
+        if (!level_runs_here(static_cast<instruction_level>(level))) continue;
+        benchmark::RegisterBenchmark(stream_name(level).c_str(), run_stream, level)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     table_reporter table;

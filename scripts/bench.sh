@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them, one table per host: the stand-in
 # host, then GNU Octave (scripts/bench_octave.sh).
+# Each figure is a ratio to the floor: the least any pooling call must do,
+# which is to create the same two outputs, read every element of x once
+# and write every output element once. A floor plug-in does exactly that,
+# in separate passes and in one fused pass, each compiled at every
+# instruction-set level this processor runs; the fastest of them in the
+# same run is the floor, and the tables name it. A command below 0.95 of
+# it is reported as a loose floor, not as speed. Beside the floor, each
+# shape's least traffic per second is set against the streaming limit:
+# this machine's single-thread bandwidth for one pass that reads a buffer
+# well beyond the last-level cache and writes another of the same size.
 # The stand-in table sets each instruction-set level's walk side by side:
 # the delivered plug-ins, and copies of them pinned to each level this
 # processor runs, all called the same way.
@@ -51,7 +61,7 @@ echo "Machine: $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- 
 run_standin() {
   local timing=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
     --benchmark_min_time=0.2)
-  [ "$quick" -eq 1 ] && timing=(--benchmark_min_time=0.001)
+  [ "$quick" -eq 1 ] && timing=(--benchmark_min_time=0.001 --stream_mib=8)
   echo
   "${pin[@]}" "$build/bench/pooling_bench" "${timing[@]}" \
     --benchmark_out="$build/standin.json" "${extra[@]}"

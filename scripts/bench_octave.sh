@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Benchmarks both commands inside GNU Octave: against the benchmark's floor
-# plug-in and vectorised Octave code, and against PyTorch on one thread
-# where Debian's python3-torch is installed. Prints the tables and keeps a
-# copy in build/bench/octave/results.txt.
+# Benchmarks both commands inside GNU Octave: against the floor (the fastest
+# way the benchmark's floor plug-in has to read x once and write both
+# outputs once, over every way and level it is built in) and vectorised
+# Octave code, beside the streaming limit measured in the same run, and
+# against PyTorch on one thread where Debian's python3-torch is installed.
+# Prints the tables and keeps a copy in build/bench/octave/results.txt.
 # Usage: bash scripts/bench_octave.sh [--quick]
 #   --quick: one call per command, no large shape (a check that it runs).
 set -euo pipefail

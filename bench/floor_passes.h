@@ -1,0 +1,121 @@
+// The passes of the benchmarks' floor plug-ins, in every way and at every
+// instruction-set level: the benchmarks time them all and take the
+// fastest as the floor, so that no kernel can beat the floor merely by
+// being fused or compiled for a wider level. Also the streaming pass that
+// measures the machine's read-plus-write bandwidth. Host-free.
+//
+// The levels are compiled as the walk's are (front/level_dispatch.h): the
+// one source, floor_passes_body.h, in a namespace per level with that
+// level's target set for every function in it, and a level run only where
+// level_runs_here() says this processor runs it.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "level_dispatch.h"
+
+// How a floor call reads x and writes its outputs:
+//   separate: x in one pass, then each output in a pass of its own;
+//   fused: one pass, x block by block, each block's share of the outputs
+//     written after it;
+// or, not a floor but the streaming limit: x read and a buffer of its size
+// written in one pass.
+enum class floor_way { separate, fused, stream };
+inline constexpr int floor_way_count = 3;
+
+inline const char* floor_way_name(floor_way way) {
+    switch (way) {
+        case floor_way::fused: return "fused";
+        case floor_way::stream: return "stream";
+        default: return "separate";
+    }
+}
+
+// A variant's name as the benchmarks print it: way@level.
+inline std::string floor_variant_name(floor_way way, instruction_level level) {
+    return std::string(floor_way_name(way)) + "@" + level_name(level);
+}
+
+// The unsigned word of an element's size, for integer work on its bits.
+template <typename T>
+using floor_word = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+
+// Elements of x per block of the fused pass: 16 KiB of single, 32 KiB of
+// double, within any x86-64 processor's first-level data cache.
+// (From 512 to 65536 elements the time hardly changes.)
+inline constexpr int64_t floor_block = 4096;
+
+namespace floor_baseline {
+#include "floor_passes_body.h"
+}  // namespace floor_baseline
+
+#if POOLING_WIDER_LEVELS
+namespace floor_x86_64_v2 {
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt"))), apply_to = function)
+#include "floor_passes_body.h"
+#pragma clang attribute pop
+#else
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v2")
+#include "floor_passes_body.h"
+#pragma GCC pop_options
+#endif
+}  // namespace floor_x86_64_v2
+#endif
+#if POOLING_AVX_LEVEL
+namespace floor_x86_64_v3 {
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma"))), apply_to = function)
+#include "floor_passes_body.h"
+#pragma clang attribute pop
+#else
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+#include "floor_passes_body.h"
+#pragma GCC pop_options
+#endif
+}  // namespace floor_x86_64_v3
+#endif
+
+// The way's pass compiled for the level, which the caller has checked this
+// processor runs (level_runs_here); a level this build lacks takes the
+// baseline pass.
+template <typename T>
+void run_floor_pass(floor_way way, instruction_level level, const T* x, int64_t count,
+                    T* values, T* idxs, int64_t n_pooled) {
+#if POOLING_AVX_LEVEL
+    if (level == instruction_level::x86_64_v3) {
+        return floor_x86_64_v3::run_pass(way, x, count, values, idxs, n_pooled);
+    }
+#endif
+#if POOLING_WIDER_LEVELS
+    if (level == instruction_level::x86_64_v2) {
+        return floor_x86_64_v2::run_pass(way, x, count, values, idxs, n_pooled);
+    }
+#endif
+    (void)level;
+    floor_baseline::run_pass(way, x, count, values, idxs, n_pooled);
+}
+
+// The stream's target, kept from call to call so that only the first call
+// of a size pays for fresh pages; a call of another size replaces it, and
+// one of no bytes gives it back. Null when the memory cannot be had.
+struct stream_buffer {
+    void* data = nullptr;
+    size_t bytes = 0;
+    ~stream_buffer() { std::free(data); }
+};
+static inline void* stream_target(size_t bytes) {
+    static stream_buffer buffer;
+    if (bytes != buffer.bytes) {
+        std::free(buffer.data);
+        buffer.data = bytes == 0 ? nullptr : std::malloc(bytes);
+        buffer.bytes = buffer.data == nullptr ? 0 : bytes;
+    }
+    return buffer.data;
+}

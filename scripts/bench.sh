@@ -14,9 +14,12 @@
 # The stand-in table sets each instruction-set level's walk side by side:
 # the delivered plug-ins, and copies of them pinned to each level this
 # processor runs, all called the same way.
-# Usage: bash scripts/bench.sh [--quick] [--cpu=N] [-- BENCHMARK_OPTIONS...]
+# Usage: bash scripts/bench.sh [--quick] [--cpu=N] [--v3-32-byte] [-- BENCHMARK_OPTIONS...]
 #   --quick         one short pass, as CI runs it: checks that the benchmarks
 #                   work, its figures are not worth quoting
+#   --v3-32-byte    the stand-in table's v3 columns from copies built with
+#                   32-byte vectors (the delivered plug-ins keep to 16-byte
+#                   ones at every level), to weigh the two on this processor
 #   --cpu=N         pin both benchmarks to processor N (default: the last
 #                   one this shell may use), so the run stays on one core
 #   BENCHMARK_OPTIONS go to Google Benchmark (for example
@@ -26,13 +29,15 @@ cd "$(dirname "$0")/.."
 
 quick=0
 cpu=""
+v3_32_byte=OFF
 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=1 ;;
     --cpu=*) cpu="${1#--cpu=}" ;;
+    --v3-32-byte) v3_32_byte=ON ;;
     --) shift; extra=("$@"); break ;;
-    *) echo "usage: bash scripts/bench.sh [--quick] [--cpu=N] [-- BENCHMARK_OPTIONS...]" >&2
+    *) echo "usage: bash scripts/bench.sh [--quick] [--cpu=N] [--v3-32-byte] [-- BENCHMARK_OPTIONS...]" >&2
        exit 2 ;;
   esac
   shift
@@ -42,7 +47,7 @@ bash scripts/install_deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DPOOLING_WARNINGS_AS_ERRORS=ON >/dev/null
+  -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_BENCH_V3_32_BYTE_VECTORS="$v3_32_byte" >/dev/null
 cmake --build "$build" -j "$jobs" --target pooling_bench >/dev/null
 
 

@@ -230,10 +230,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, Differential,
                              return name;
                          });
 
-// The level the kernels' calls take here, printed; where the environment
-// names the level this processor should get (POOLING_EXPECTED_LEVEL, as
-// the runs under emulated processors set it), that level.
-TEST(Levels, CallsTakeTheWidestLevelThisProcessorRuns) {
+// The level the kernels' calls take here, printed, and held to what the
+// environment names (POOLING_EXPECTED_LEVEL, as the runs under emulated
+// processors and the reliability checks' pinned builds set it).
+instruction_level printed_call_level() {
     const instruction_level taken = call_level();
     std::cout << "[ level    ] calls take " << level_name(taken) << " (this processor runs:";
     for (int l = 0; l < instruction_level_count; ++l) {
@@ -241,15 +241,30 @@ TEST(Levels, CallsTakeTheWidestLevelThisProcessorRuns) {
         if (level_runs_here(level)) std::cout << " " << level_name(level);
     }
     std::cout << ")\n";
+    if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
+        EXPECT_STREQ(level_name(taken), expected);
+    }
+    return taken;
+}
+
+#if defined(POOLING_PINNED_LEVEL)
+// In a build pinned to a level (POOLING_PIN_LEVEL) every call takes that
+// level, which the processor must run.
+TEST(Levels, CallsTakeThePinnedLevel) {
+    const instruction_level taken = printed_call_level();
+    RecordProperty("call_level", level_name(taken));
+    EXPECT_TRUE(level_runs_here(taken)) << "this processor does not run " << level_name(taken);
+}
+#else
+TEST(Levels, CallsTakeTheWidestLevelThisProcessorRuns) {
+    const instruction_level taken = printed_call_level();
     RecordProperty("call_level", level_name(taken));
     for (int l = static_cast<int>(taken) + 1; l < instruction_level_count; ++l) {
         EXPECT_FALSE(level_runs_here(static_cast<instruction_level>(l)))
             << "a wider level runs here: " << level_name(static_cast<instruction_level>(l));
     }
-    if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
-        EXPECT_STREQ(level_name(taken), expected);
-    }
 }
+#endif
 
 // Under an emulated processor, proof that the emulator holds the code to
 // its instruction set, and that each wider level's walk has instructions

@@ -78,3 +78,27 @@ function(add_standin_plugin name kernel_dir entry_source)
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/traced)
   endif()
 endfunction()
+
+# Copies of both plug-ins whose every call takes one instruction-set level
+# (0 baseline, 1 x86-64-v2, 2 x86-64-v3): targets <plug-in><suffix><level>,
+# files <out_dir>/level<level>/<plug-in>.<extension>, their target names
+# appended to the list variable targets_var.
+function(add_level_pinned_standin_plugins suffix out_dir targets_var)
+  set(targets ${${targets_var}})
+  foreach(level 0 1 2)
+    foreach(plugin Krestal:max:krestal_entry.cpp Lumbrin:mean:lumbrin_entry.cpp)
+      string(REPLACE ":" ";" parts ${plugin})
+      list(GET parts 0 name)
+      list(GET parts 1 dir)
+      list(GET parts 2 entry)
+      set(target ${name}${suffix}${level})
+      add_standin_plugin_target(${target} ${name} ${CMAKE_SOURCE_DIR}/${dir}
+        ${CMAKE_SOURCE_DIR}/${dir}/${entry} OFF)
+      target_compile_definitions(${target} PRIVATE POOLING_PINNED_LEVEL=${level})
+      set_target_properties(${target} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY $<1:${out_dir}/level${level}>)
+      list(APPEND targets ${target})
+    endforeach()
+  endforeach()
+  set(${targets_var} ${targets} PARENT_SCOPE)
+endfunction()

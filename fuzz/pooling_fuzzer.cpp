@@ -1,16 +1,23 @@
 // Arbitrary calls of Krestal and Lumbrin through the stand-in host, for
-// libFuzzer. Every call must end either with the message the error table
-// gives for it, having created nothing, or with outputs that keep what
-// users rely on: their shapes, every max index at an element of its own
-// window holding the returned value (or the no-choice result), every mean
-// index at its window's last element. Nothing may be read or written
-// outside an array (AddressSanitizer and the stand-in's guard regions),
-// nothing undefined may happen (UBSan), inputs stay as they were, and no
-// host array outlives the call.
+// libFuzzer, each at an instruction-set level the input picks among those
+// this processor runs. Every call must end either with the message the
+// error table gives for it, having created nothing, or with outputs that
+// keep what users rely on: their shapes, every max index at an element
+// of its own window holding the returned value (or the no-choice result),
+// every mean index at its window's last element. Nothing may be read or
+// written outside an array (AddressSanitizer and the stand-in's guard
+// regions), nothing undefined may happen (UBSan), inputs stay as they
+// were, and no host array outlives the call.
 //
 // An input is read byte by byte from the front; bytes past its end read
 // as 0:
-//   the plug-in (even: Krestal, odd: Lumbrin), nlhs % 8, nrhs % 5;
+//   the plug-in and the level its call takes: bit 0 the plug-in (0
+//     Krestal, 1 Lumbrin); bits 1-2 the copy called: 0 the plug-in as
+//     delivered, whose calls take the widest level this processor runs,
+//     1 to 3 its copy pinned to x86-64, x86-64-v2 or x86-64-v3, or, where
+//     this processor or build lacks that level, to the widest below it
+//     that runs here (the baseline always does); bits 3-7 unused;
+//   nlhs % 8, nrhs % 5;
 //   for each argument: class % 16, flags (1 complex, 2 sparse), number of
 //     sizes % 7, each size (below 0xF0 the size itself, else one of
 //     large_sizes), and nzmax - 1 when sparse;
@@ -31,6 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "level_dispatch.h"
+#include "max_pool_tile.h"
+#include "mean_pool_tile.h"
 #include "standin_host.h"
 
 namespace {
@@ -123,8 +133,22 @@ struct argument {
     std::vector<unsigned char> stored;  // a copy, to see that the call left it alone
 };
 
+// The copies of each plug-in an input can call: [0] the delivered one,
+// [1 + L] the one pinned to level L.
+constexpr int plugin_copies = 1 + instruction_level_count;
+
+// The copy an input asks for (bits 1-2 of its first byte), moved down to
+// a level that runs here.
+int runnable_copy(int asked) {
+    if (asked == 0) return 0;
+    int level = asked - 1;
+    while (level > 0 && !level_runs_here(static_cast<instruction_level>(level))) --level;
+    return 1 + level;
+}
+
 struct call {
     bool is_max = true;
+    int copy = 0;  // of plugin_copies
     int nlhs = 0;
     std::vector<argument> args;
 };
@@ -207,7 +231,9 @@ void fill(mxArray* a, mxClassID class_id, byte_reader& in) {
 
 call read_call(byte_reader& in) {
     call c;
-    c.is_max = in.next() % 2 == 0;
+    const uint8_t first = in.next();
+    c.is_max = first % 2 == 0;
+    c.copy = runnable_copy((first >> 1) & 3);
     c.nlhs = in.next() % 8;
     c.args.resize(in.next() % 5);
     for (size_t position = 0; position < c.args.size(); ++position) {
@@ -247,6 +273,12 @@ call read_call(byte_reader& in) {
 
 std::string describe(const call& c) {
     std::string text = c.is_max ? "Krestal" : "Lumbrin";
+    const bool visit_selects =
+        c.is_max ? max_pooling::visit_selects : mean_pooling::visit_selects;
+    text += c.copy == 0 ? std::string(" as delivered, taking ") +
+                              level_name(call_level(visit_selects))
+                        : std::string(" pinned to ") +
+                              level_name(static_cast<instruction_level>(c.copy - 1));
     text += ", nlhs " + std::to_string(c.nlhs) + ", nrhs " + std::to_string(c.args.size());
     for (const argument& a : c.args) {
         text += "\n  class " + std::to_string(a.class_id) + (a.is_complex ? " complex" : "") +
@@ -409,15 +441,41 @@ void check_outputs(const call& c, const standin_result& r) {
     }
 }
 
-mex_entry krestal = nullptr;
-mex_entry lumbrin = nullptr;
+mex_entry krestal[plugin_copies] = {};
+mex_entry lumbrin[plugin_copies] = {};
+
+// Calls made of each copy, both plug-ins together, printed at exit: what
+// a run put through each level.
+size_t calls_made[plugin_copies] = {};
+
+void print_calls_made() {
+    std::fprintf(stderr, "pooling_fuzzer: calls as delivered (Krestal %s, Lumbrin %s) %zu",
+                 level_name(call_level(max_pooling::visit_selects)),
+                 level_name(call_level(mean_pooling::visit_selects)), calls_made[0]);
+    for (int level = 0; level < instruction_level_count; ++level) {
+        std::fprintf(stderr, ", pinned to %s %zu",
+                     level_name(static_cast<instruction_level>(level)), calls_made[1 + level]);
+    }
+    std::fprintf(stderr, "\n");
+}
+
+mex_entry load_level_copy(const char* pattern, int level) {
+    char file[4096];
+    std::snprintf(file, sizeof file, pattern, level);
+    return standin_load_plugin(file);
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    krestal = standin_load_plugin(KRESTAL_PLUGIN);
-    lumbrin = standin_load_plugin(LUMBRIN_PLUGIN);
+    krestal[0] = standin_load_plugin(KRESTAL_PLUGIN);
+    lumbrin[0] = standin_load_plugin(LUMBRIN_PLUGIN);
+    for (int level = 0; level < instruction_level_count; ++level) {
+        krestal[1 + level] = load_level_copy(KRESTAL_LEVEL_PLUGIN, level);
+        lumbrin[1 + level] = load_level_copy(LUMBRIN_LEVEL_PLUGIN, level);
+    }
     standin_set_fill(standin_fill_poison);
+    std::atexit(print_calls_made);
     return 0;
 }
 
@@ -427,8 +485,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<const mxArray*> inputs;
     for (const argument& a : c.args) inputs.push_back(a.array);
     const char* expected = expected_message(c);
+    ++calls_made[c.copy];
 
-    standin_result r = standin_call(c.is_max ? krestal : lumbrin, c.nlhs, inputs);
+    standin_result r = standin_call((c.is_max ? krestal : lumbrin)[c.copy], c.nlhs, inputs);
     if (r.failed) {
         if (expected == nullptr) fail(c, "a good call failed: " + r.message);
         if (r.message != expected)

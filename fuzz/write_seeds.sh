@@ -2,7 +2,9 @@
 # Writes the seed corpus: one file per kind of call, in the input layout
 # that fuzz/pooling_fuzzer.cpp describes. Only needed when that layout
 # changes; the seeds themselves are kept in fuzz/corpus.
-# Bytes: plug-in (00 Krestal, 01 Lumbrin), nlhs, nrhs; per argument class
+# Bytes: plug-in and copy (00 Krestal, 01 Lumbrin, as delivered; plus 02,
+# 04 or 06 for the copy pinned to x86-64, x86-64-v2 or x86-64-v3), nlhs,
+# nrhs; per argument class
 # (06 double, 07 single, 01 cell, ...), flags (1 complex, 2 sparse),
 # number of sizes, the sizes (f0..ff: large sizes), nzmax-1 if sparse;
 # then the element bytes of each argument, the last first: 4v for v in 0..31.75, 7f+4|v| for negative v,
@@ -10,6 +12,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
 seed() { printf "$2" > "$1"; }
+# $1 element bytes, the hex bytes that follow taken in turn.
+cycle() {
+  local count=$1 i text=
+  shift
+  for ((i = 0; i < count; ++i)); do text+="\\x${@:i % $# + 1:1}"; done
+  printf '%s' "$text"
+}
 
 seed krestal_single_4x4_1to16       '\x00\x02\x02\x07\x00\x02\x04\x04\x07\x00\x02\x01\x02\x08\x08\x04\x08\x0c\x10\x14\x18\x1c\x20\x24\x28\x2c\x30\x34\x38\x3c\x40'
 seed krestal_double_5x7x3_specials  '\x00\x02\x02\x06\x00\x03\x05\x07\x03\x06\x00\x02\x01\x02\x08\x0c\xc0\x04\xc4\x00\xc2\xc3\xc5\x08\x08\xc0\xc0\xc0\xc0\x83\x87\x0c\x04\x04\xc4\x00\x00\xc4'
@@ -35,3 +44,9 @@ seed krestal_pool_mixed_class       '\x00\x02\x02\x06\x00\x02\x04\x04\x07\x00\x0
 seed lumbrin_pool_half              '\x01\x02\x02\x06\x00\x02\x04\x04\x06\x00\x02\x01\x02\xca\x08'
 seed krestal_one_output             '\x00\x01\x02\x07\x00\x02\x04\x04\x07\x00\x02\x01\x02\x08\x08'
 seed lumbrin_three_inputs           '\x01\x02\x03\x07\x00\x02\x04\x04\x07\x00\x02\x01\x02\x07\x00\x02\x01\x02'
+# Each pinned level's walk, over several tiles of windows with ties,
+# NaN, both zeros and the extremes: fixed 2 x 2 and 3 x 3 windows with a
+# cut-off row, and the general walk.
+seed krestal_single_8x6x2_x86_64     '\x02\x02\x02\x07\x00\x03\x08\x06\x02\x07\x00\x02\x01\x02\x08\x08'"$(cycle 96 04 08 c0 0c 04 c4 00 83 c2 10 c5)"
+seed lumbrin_double_10x7x2_x86_64_v2 '\x05\x02\x02\x06\x00\x03\x0a\x07\x02\x06\x00\x02\x01\x02\x0c\x0c'"$(cycle 140 04 08 c4 0c 00 83 10 c0 14 87)"
+seed krestal_single_17x9x3_x86_64_v3 '\x06\x02\x02\x07\x00\x03\x11\x09\x03\x07\x00\x02\x01\x02\x08\x0c'"$(cycle 459 04 c4 08 00 c0 0c 83 c3 10 04 c2 87 c5)"

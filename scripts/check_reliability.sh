@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Reliability checks, on top of scripts/test.sh: the whole stand-in suite
-# built with AddressSanitizer and UndefinedBehaviorSanitizer (clang), the
-# fuzzer for a bounded time from a copy of the seed corpus, and the whole
-# suite again under valgrind's memcheck, which must report no error and
-# no leak. CI runs it after scripts/test.sh.
+# Reliability checks, on top of scripts/test.sh, at every x86-64
+# instruction-set level this processor runs (x86-64, x86-64-v2,
+# x86-64-v3): the stand-in suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang), the fuzzer for a bounded time from a
+# copy of the seed corpus, and the suite again under valgrind's memcheck,
+# which must report no error and no leak. CI runs it after scripts/test.sh.
+#
+# The build as delivered takes the widest level this processor runs (its
+# differential test holds it to that), and goes through the whole suite;
+# on a processor where the max kernel takes a narrower level than the mean
+# kernel, that build checks neither level for both kernels. Every other
+# level gets builds of its own pinned to it
+# (POOLING_PIN_LEVEL), build-sanitize-level-LEVEL and build-level-LEVEL:
+# no benchmark, fuzzer or Octave plug-ins there, and only the tests whose
+# calls take the level run (CTest label "level"). The fuzzer calls the
+# delivered plug-ins and copies pinned to each level, as each input
+# picks. A level the processor lacks is skipped, and said so.
 # Usage: bash scripts/check_reliability.sh [fuzz seconds, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,13 +27,83 @@ symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=$symbolizer
 export UBSAN_OPTIONS=print_stacktrace=1
 
-echo "== Stand-in suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+all_levels=(x86-64 x86-64-v2 x86-64-v3)
+passed=0
+skipped=0
+declare -A checked  # level -> the checks that ran at it
+
+# A pass begins, ends (with its time) or is skipped with its reason.
+begin() {
+  echo "== $1"
+  started=$SECONDS
+}
+end() {
+  passed=$((passed + 1))
+  echo "-- passed in $((SECONDS - started)) s"
+}
+skip() {
+  skipped=$((skipped + 1))
+  echo "== $1: SKIPPED, $2"
+}
+# Whether level $1 is among the words that follow.
+among() {
+  local level=$1 word
+  shift
+  for word in "$@"; do [ "$word" = "$level" ] && return 0; done
+  return 1
+}
+# The level the delivered calls of both kernels take, or "-" where the
+# two differ, and the levels this processor runs, as a differential test
+# program prints them ("[ level    ] calls take L, the max kernel's M
+# (this processor runs: L...)"), run by the given command: words, the
+# level taken first.
+levels_of() {
+  local line taken max_taken runs
+  line=$("$@" --gtest_filter='Levels.*' --gtest_brief=1 | grep '^\[ level') || {
+    echo "check_reliability: no level line from $*" >&2
+    return 1
+  }
+  read -r taken max_taken runs <<< "$(sed -E \
+    's/.*calls take ([^ ,]+), the max kernel.s ([^ ]+) \(this processor runs: (.*)\)$/\1 \2 \3/' \
+    <<< "$line")"
+  [ "$taken" = "$max_taken" ] || taken=-
+  echo "$taken $runs"
+}
+
+begin "Stand-in suite under AddressSanitizer and UndefinedBehaviorSanitizer, as delivered"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_FUZZ=ON
 cmake --build build-sanitize -j "$jobs"
+read -r widest runs_here <<< "$(levels_of build-sanitize/tests/differential_test)"
+read -ra runs_here <<< "$runs_here"
+if [ "$widest" = - ]; then
+  echo "-- the kernels' calls take different levels here (this processor runs: ${runs_here[*]})"
+else
+  echo "-- calls take $widest, the widest level this processor runs (it runs: ${runs_here[*]})"
+fi
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+[ "$widest" != - ] && checked[$widest]=sanitizers
+end
 
-echo "== pooling_fuzzer for ${fuzz_seconds} s"
+for level in "${all_levels[@]}"; do
+  [ "$level" = "$widest" ] && continue
+  if ! among "$level" "${runs_here[@]}"; then
+    skip "Stand-in suite under AddressSanitizer and UndefinedBehaviorSanitizer at $level" \
+      "this processor does not run $level"
+    continue
+  fi
+  begin "Stand-in suite under AddressSanitizer and UndefinedBehaviorSanitizer at $level"
+  tree=build-sanitize-level-$level
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_SANITIZE=ON -DPOOLING_BENCHMARKS=OFF \
+    -DPOOLING_PIN_LEVEL="$level"
+  cmake --build "$tree" -j "$jobs"
+  POOLING_EXPECTED_LEVEL=$level POOLING_EXPECTED_MAX_LEVEL=$level ctest --test-dir "$tree" --output-on-failure -j "$jobs" -L '^level$'
+  checked[$level]=sanitizers
+  end
+done
+
+begin "pooling_fuzzer for ${fuzz_seconds} s: the delivered plug-ins and their copies at ${runs_here[*]}"
 # New inputs go to a copy, so the corpus in the repository stays as it is.
 fuzz_dir=build-sanitize/fuzz-run
 rm -rf "$fuzz_dir"
@@ -34,17 +116,63 @@ if ! build-sanitize/fuzz/pooling_fuzzer -max_total_time="$fuzz_seconds" -timeout
   echo "pooling_fuzzer failed; the input is in $fuzz_dir/artifacts (Base64 above)"
   exit 1
 fi
-grep -E "^INFO: Loaded|INITED|DONE|^stat::" "$fuzz_dir/log"
+grep -E "^INFO: Loaded|INITED|DONE|^stat::|^pooling_fuzzer: calls" "$fuzz_dir/log"
+for level in "${runs_here[@]}"; do checked[$level]+=" fuzzer"; done
+end
 
-echo "== Stand-in suite under valgrind memcheck"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_WARNINGS_AS_ERRORS=ON
-cmake --build build -j "$jobs"
-for test in standin_host_test kernel_test plugin_test trace_test; do
-  echo "-- $test"
+valgrind_run() {
   valgrind -q --error-exitcode=99 --leak-check=full \
     --show-leak-kinds=definite,indirect,possible \
-    --errors-for-leak-kinds=definite,indirect,possible \
-    "build/tests/$test" --gtest_brief=1
+    --errors-for-leak-kinds=definite,indirect,possible "$@"
+}
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_WARNINGS_AS_ERRORS=ON
+cmake --build build -j "$jobs"
+# valgrind runs the program on a processor of its own, which may lack a
+# level the real one has.
+read -r valgrind_widest valgrind_runs <<< "$(levels_of valgrind_run build/tests/differential_test)"
+read -ra valgrind_runs <<< "$valgrind_runs"
+for level in "${all_levels[@]}"; do
+  if ! among "$level" "${runs_here[@]}"; then
+    skip "Stand-in suite under valgrind memcheck at $level" "this processor does not run $level"
+    continue
+  elif ! among "$level" "${valgrind_runs[@]}"; then
+    skip "Stand-in suite under valgrind memcheck at $level" \
+      "valgrind's processor does not run $level (it runs: ${valgrind_runs[*]})"
+    continue
+  fi
+  if [ "$level" = "$valgrind_widest" ]; then
+    begin "Stand-in suite under valgrind memcheck, as delivered: $level"
+    tree=build
+    tests=(standin_host_test kernel_test plugin_test trace_test)
+  else
+    begin "Stand-in suite under valgrind memcheck at $level"
+    tree=build-level-$level
+    cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DPOOLING_WARNINGS_AS_ERRORS=ON \
+      -DPOOLING_BENCHMARKS=OFF -DPOOLING_PIN_LEVEL="$level"
+    cmake --build "$tree" -j "$jobs"
+    # The stand-in host's own test does not depend on the level.
+    tests=(kernel_test plugin_test trace_test)
+  fi
+  POOLING_EXPECTED_LEVEL=$level POOLING_EXPECTED_MAX_LEVEL=$level valgrind_run "$tree/tests/differential_test" \
+    --gtest_filter='Levels.*' --gtest_brief=1 | grep '^\[ level'
+  for test in "${tests[@]}"; do
+    echo "-- $test"
+    valgrind_run "$tree/tests/$test" --gtest_brief=1
+  done
+  checked[$level]+=" valgrind"
+  end
 done
 
-echo "reliability: 3 passed, 0 failed"
+covered=()
+partly=()
+for level in "${all_levels[@]}"; do
+  case "${checked[$level]:-}" in
+    "sanitizers fuzzer valgrind") covered+=("$level") ;;
+    "") ;;
+    *) partly+=("$level (${checked[$level]})") ;;
+  esac
+done
+echo "reliability: levels covered: ${covered[*]:-none}${partly[*]:+; partly: ${partly[*]}}"
+summary="reliability: $passed passed, 0 failed"
+[ "$skipped" -gt 0 ] && summary+=", $skipped skipped"
+echo "$summary"

@@ -230,39 +230,59 @@ INSTANTIATE_TEST_SUITE_P(Levels, Differential,
                              return name;
                          });
 
-// The level the kernels' calls take here, printed: the widest this
-// processor runs, or for the max kernel, whose visit is a select, the one
-// below where the processor prefers the SSE4.1 blends. Where the
-// environment names the levels this processor should get
-// (POOLING_EXPECTED_LEVEL, and POOLING_EXPECTED_MAX_LEVEL for the max
-// kernel, as the runs under emulated processors set them), those levels.
-TEST(Levels, CallsTakeTheWidestLevelThisProcessorRuns) {
-    const instruction_level taken = call_level(mean_pooling::visit_selects);
-    const instruction_level max_taken = call_level(max_pooling::visit_selects);
-    std::cout << "[ level    ] calls take " << level_name(taken) << ", the max kernel's "
-              << level_name(max_taken) << " (this processor runs:";
+// The levels both kernels' calls take here, printed, and held to what the
+// environment names: POOLING_EXPECTED_LEVEL for the mean kernel's calls
+// and POOLING_EXPECTED_MAX_LEVEL for the max kernel's, as the runs under
+// emulated processors and the reliability checks' pinned builds set them.
+struct call_levels {
+    instruction_level mean, max;
+};
+call_levels printed_call_levels() {
+    const call_levels taken = {call_level(mean_pooling::visit_selects),
+                               call_level(max_pooling::visit_selects)};
+    std::cout << "[ level    ] calls take " << level_name(taken.mean) << ", the max kernel's "
+              << level_name(taken.max) << " (this processor runs:";
     for (int l = 0; l < instruction_level_count; ++l) {
         const instruction_level level = static_cast<instruction_level>(l);
         if (level_runs_here(level)) std::cout << " " << level_name(level);
     }
     std::cout << ")\n";
-    RecordProperty("call_level", level_name(taken));
-    RecordProperty("max_call_level", level_name(max_taken));
-    for (int l = static_cast<int>(taken) + 1; l < instruction_level_count; ++l) {
+    ::testing::Test::RecordProperty("call_level", level_name(taken.mean));
+    ::testing::Test::RecordProperty("max_call_level", level_name(taken.max));
+    if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
+        EXPECT_STREQ(level_name(taken.mean), expected);
+    }
+    if (const char* expected = std::getenv("POOLING_EXPECTED_MAX_LEVEL")) {
+        EXPECT_STREQ(level_name(taken.max), expected);
+    }
+    return taken;
+}
+
+#if defined(POOLING_PINNED_LEVEL)
+// In a build pinned to a level (POOLING_PIN_LEVEL) every call of either
+// kernel takes that level, which the processor must run.
+TEST(Levels, CallsTakeThePinnedLevel) {
+    const call_levels taken = printed_call_levels();
+    EXPECT_EQ(taken.max, taken.mean);
+    EXPECT_TRUE(level_runs_here(taken.mean))
+        << "this processor does not run " << level_name(taken.mean);
+}
+#else
+// The widest level this processor runs; for the max kernel, whose visit is
+// a select, the one below it where the processor prefers the SSE4.1
+// blends.
+TEST(Levels, CallsTakeTheWidestLevelThisProcessorRuns) {
+    const call_levels taken = printed_call_levels();
+    for (int l = static_cast<int>(taken.mean) + 1; l < instruction_level_count; ++l) {
         EXPECT_FALSE(level_runs_here(static_cast<instruction_level>(l)))
             << "a wider level runs here: " << level_name(static_cast<instruction_level>(l));
     }
-    if (max_taken != taken) {
-        EXPECT_EQ(taken, instruction_level::x86_64_v3);
-        EXPECT_EQ(max_taken, instruction_level::x86_64_v2);
-    }
-    if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
-        EXPECT_STREQ(level_name(taken), expected);
-    }
-    if (const char* expected = std::getenv("POOLING_EXPECTED_MAX_LEVEL")) {
-        EXPECT_STREQ(level_name(max_taken), expected);
+    if (taken.max != taken.mean) {
+        EXPECT_EQ(taken.mean, instruction_level::x86_64_v3);
+        EXPECT_EQ(taken.max, instruction_level::x86_64_v2);
     }
 }
+#endif
 
 // Under an emulated processor, proof that the emulator holds the code to
 // its instruction set, and that each wider level's walk has instructions

@@ -29,7 +29,7 @@ run() {
   if "$@" > build/cpu_level_run.log 2>&1; then
     passed=$((passed + 1))
     echo "-- $what: $(grep -hE '^\[ level|^\[  (PASSED|SKIPPED) +\] [0-9]|^[0-9]+ passed' \
-      build/cpu_level_run.log | sed -E 's/^\[ *([A-Za-z]+) *\] /\1 /' | paste -sd ',' - | sed 's/,/, /g')"
+      build/cpu_level_run.log | sed -E 's/^\[ *([A-Za-z]+) *\] /\1 /' | paste -sd ';' - | sed 's/;/; /g')"
   else
     failed=$((failed + 1))
     echo "-- $what: FAILED"

@@ -143,6 +143,7 @@ namespace walk_x86_64_v2 {
 #if POOLING_AVX_LEVEL
 namespace walk_x86_64_v3 {
 #if defined(__clang__)
+// Clang's target attribute cannot set the vector width; it takes its own.
 #pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma"))), apply_to = function)
 #include "window_walk_body.h"
 #pragma clang attribute pop

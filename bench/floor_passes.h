@@ -4,10 +4,11 @@
 // being fused or compiled for a wider level. Also the streaming pass that
 // measures the machine's read-plus-write bandwidth. Host-free.
 //
-// The levels are compiled as the walk's are (front/level_dispatch.h): the
-// one source, floor_passes_body.h, in a namespace per level with that
-// level's target set for every function in it, and a level run only where
-// level_runs_here() says this processor runs it.
+// The levels are compiled as the walk's are, with the pragmas of
+// front/level_dispatch.h: the one source, floor_passes_body.h, in a
+// namespace per level with that level's target set for every function in
+// it, and a level run only where level_runs_here() says this processor
+// runs it.
 #pragma once
 
 #include <cstdint>
@@ -53,32 +54,20 @@ namespace floor_baseline {
 #include "floor_passes_body.h"
 }  // namespace floor_baseline
 
+// Unlike the walk, the floor's x86-64-v3 passes keep the compiler's own
+// vector width: they gather nothing across lanes.
 #if POOLING_WIDER_LEVELS
 namespace floor_x86_64_v2 {
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt"))), apply_to = function)
+POOLING_BEGIN_X86_64_V2
 #include "floor_passes_body.h"
-#pragma clang attribute pop
-#else
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v2")
-#include "floor_passes_body.h"
-#pragma GCC pop_options
-#endif
+POOLING_END_LEVEL
 }  // namespace floor_x86_64_v2
 #endif
 #if POOLING_AVX_LEVEL
 namespace floor_x86_64_v3 {
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma"))), apply_to = function)
+POOLING_BEGIN_X86_64_V3
 #include "floor_passes_body.h"
-#pragma clang attribute pop
-#else
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v3")
-#include "floor_passes_body.h"
-#pragma GCC pop_options
-#endif
+POOLING_END_LEVEL
 }  // namespace floor_x86_64_v3
 #endif
 

@@ -325,8 +325,8 @@ public:
             std::printf("Lumbrin from %s\n", plugin_files[lumbrin].c_str());
         }
         std::printf("Krestal's calls take %s here, Lumbrin's %s; this processor runs",
-                    level_name(call_level(max_pooling::visit_selects)),
-                    level_name(call_level(mean_pooling::visit_selects)));
+                    level_name(call_level<max_pooling>()),
+                    level_name(call_level<mean_pooling>()));
         for (int level = 0; level < instruction_level_count; ++level) {
             const instruction_level l = static_cast<instruction_level>(level);
             if (level_runs_here(l)) std::printf(" %s", level_name(l));

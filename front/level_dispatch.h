@@ -99,71 +99,70 @@ inline bool processor_prefers_sse_blends() { return __builtin_cpu_is("intel"); }
 #endif
 
 // The level every call of a kernel takes on this processor: the widest it
-// runs, except that a kernel whose visit is a select (visit_selects) takes
-// x86-64-v2 over x86-64-v3 where the SSE4.1 blends are the cheaper; the two
-// levels' walks then do the same work at the same vector width. A traced
-// build takes the baseline walk alone; a benchmark's build may pin a level
-// (POOLING_PINNED_LEVEL, 0 to 2), to compare the levels on one machine.
-inline instruction_level call_level(bool visit_selects) {
+// runs, except that a kernel whose visit is a select (Kernel::visit_selects)
+// takes x86-64-v2 over x86-64-v3 where the SSE4.1 blends are the cheaper;
+// the two levels' walks then do the same work at the same vector width. A
+// traced build takes the baseline walk alone; a benchmark's build may pin
+// a level (POOLING_PINNED_LEVEL, 0 to 2), to compare the levels on one
+// machine.
+template <typename Kernel>
+instruction_level call_level() {
     if (trace_on) return instruction_level::baseline;
 #if defined(POOLING_PINNED_LEVEL)
-    (void)visit_selects;
     return static_cast<instruction_level>(POOLING_PINNED_LEVEL);
 #else
 #if POOLING_WIDER_LEVELS
     if (level_runs_here(instruction_level::x86_64_v3) &&
-        !(visit_selects && processor_prefers_sse_blends())) {
+        !(Kernel::visit_selects && processor_prefers_sse_blends())) {
         return instruction_level::x86_64_v3;
     }
 #endif
-    (void)visit_selects;
     if (level_runs_here(instruction_level::x86_64_v2)) return instruction_level::x86_64_v2;
     return instruction_level::baseline;
 #endif
 }
 
-// The walk for each wider level, with the target of every function in it
-// set to the level's: exactly what processor_has_v2() and
-// processor_has_v3() ask for. (A pragma takes no macro, so the strings are
-// written out; Clang spells the pragma its own way.)
+// Pragmas that compile every function between them for a wider level:
+// POOLING_BEGIN_X86_64_V2 or POOLING_BEGIN_X86_64_V3, then
+// POOLING_END_LEVEL. Each sets exactly what processor_has_v2() and
+// processor_has_v3() ask for; Clang spells the pragmas its own way. The
+// walk below and the benchmarks' floor passes both open them.
+#if POOLING_WIDER_LEVELS
+#if defined(__clang__)
+#define POOLING_BEGIN_X86_64_V2 _Pragma("clang attribute push(__attribute__((target(\"sse3,ssse3,sse4.1,sse4.2,popcnt\"))), apply_to = function)")
+#define POOLING_BEGIN_X86_64_V3 _Pragma("clang attribute push(__attribute__((target(\"sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma\"))), apply_to = function)")
+#define POOLING_END_LEVEL _Pragma("clang attribute pop")
+#else
+#define POOLING_BEGIN_X86_64_V2 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v2\")")
+#define POOLING_BEGIN_X86_64_V3 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v3\")")
+#define POOLING_END_LEVEL _Pragma("GCC pop_options")
+#endif
+#endif
+
+// The walk for each wider level, in a namespace of its own.
 #if POOLING_WIDER_LEVELS
 namespace walk_x86_64_v2 {
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt"))), apply_to = function)
+POOLING_BEGIN_X86_64_V2
 #include "window_walk_body.h"
-#pragma clang attribute pop
-#else
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v2")
-#include "window_walk_body.h"
-#pragma GCC pop_options
-#endif
+POOLING_END_LEVEL
 }  // namespace walk_x86_64_v2
 #endif
 #if POOLING_AVX_LEVEL
 namespace walk_x86_64_v3 {
-#if defined(__clang__)
-// Clang's target attribute cannot set the vector width; it takes its own.
-#pragma clang attribute push(__attribute__((target("sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma"))), apply_to = function)
-#include "window_walk_body.h"
-#pragma clang attribute pop
-#else
+POOLING_BEGIN_X86_64_V3
 // At x86-64-v3 GCC keeps to 16-byte vectors, as at x86-64-v2: a window's
 // rows are every prows-th element of a column, and in 32-byte vectors GCC
 // gathers them with lane-crossing permutes (VPERMD) that cost more than
 // the wider compares save. The level still gains the VEX forms: three
 // operands, so no copies of registers. A benchmark's copy may take GCC's
 // 32-byte vectors instead (POOLING_V3_32_BYTE_VECTORS), to weigh the two
-// on a processor.
-#pragma GCC push_options
-#if defined(POOLING_V3_32_BYTE_VECTORS)
-#pragma GCC target("arch=x86-64-v3")
-#else
-#pragma GCC target("arch=x86-64-v3,prefer-vector-width=128")
+// on a processor. Clang's target attribute cannot set the vector width; it
+// takes its own.
+#if !defined(__clang__) && !defined(POOLING_V3_32_BYTE_VECTORS)
+#pragma GCC target("prefer-vector-width=128")
 #endif
 #include "window_walk_body.h"
-#pragma GCC pop_options
-#endif
+POOLING_END_LEVEL
 }  // namespace walk_x86_64_v3
 #endif
 
@@ -198,7 +197,7 @@ void walk_windows_at_call_level(const T* tiles, const int32_t* data_dims, const 
         walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset,
                              tile_count);
     } else {
-        walk_windows_at_level<Kernel>(call_level(Kernel::visit_selects), tiles, data_dims, pool,
+        walk_windows_at_level<Kernel>(call_level<Kernel>(), tiles, data_dims, pool,
                                       values_out, idxs_out, ptr_offset, tile_count);
     }
 }

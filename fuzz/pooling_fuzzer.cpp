@@ -273,10 +273,9 @@ call read_call(byte_reader& in) {
 
 std::string describe(const call& c) {
     std::string text = c.is_max ? "Krestal" : "Lumbrin";
-    const bool visit_selects =
-        c.is_max ? max_pooling::visit_selects : mean_pooling::visit_selects;
-    text += c.copy == 0 ? std::string(" as delivered, taking ") +
-                              level_name(call_level(visit_selects))
+    const instruction_level delivered =
+        c.is_max ? call_level<max_pooling>() : call_level<mean_pooling>();
+    text += c.copy == 0 ? std::string(" as delivered, taking ") + level_name(delivered)
                         : std::string(" pinned to ") +
                               level_name(static_cast<instruction_level>(c.copy - 1));
     text += ", nlhs " + std::to_string(c.nlhs) + ", nrhs " + std::to_string(c.args.size());
@@ -450,8 +449,8 @@ size_t calls_made[plugin_copies] = {};
 
 void print_calls_made() {
     std::fprintf(stderr, "pooling_fuzzer: calls as delivered (Krestal %s, Lumbrin %s) %zu",
-                 level_name(call_level(max_pooling::visit_selects)),
-                 level_name(call_level(mean_pooling::visit_selects)), calls_made[0]);
+                 level_name(call_level<max_pooling>()),
+                 level_name(call_level<mean_pooling>()), calls_made[0]);
     for (int level = 0; level < instruction_level_count; ++level) {
         std::fprintf(stderr, ", pinned to %s %zu",
                      level_name(static_cast<instruction_level>(level)), calls_made[1 + level]);

@@ -238,8 +238,8 @@ struct call_levels {
     instruction_level mean, max;
 };
 call_levels printed_call_levels() {
-    const call_levels taken = {call_level(mean_pooling::visit_selects),
-                               call_level(max_pooling::visit_selects)};
+    const call_levels taken = {call_level<mean_pooling>(),
+                               call_level<max_pooling>()};
     std::cout << "[ level    ] calls take " << level_name(taken.mean) << ", the max kernel's "
               << level_name(taken.max) << " (this processor runs:";
     for (int l = 0; l < instruction_level_count; ++l) {

@@ -13,8 +13,8 @@ extern "C" POOLING_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int /*nrhs
                                            const mxArray* /*prhs*/[]) {
     char text[96];
     std::snprintf(text, sizeof text, "Krestal %s, Lumbrin %s",
-                  level_name(call_level(max_pooling::visit_selects)),
-                  level_name(call_level(mean_pooling::visit_selects)));
+                  level_name(call_level<max_pooling>()),
+                  level_name(call_level<mean_pooling>()));
     plhs[0] = mxCreateString(text);
     if (nlhs < 2) return;
     mwSize runs = 0;

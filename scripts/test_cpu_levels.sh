@@ -50,7 +50,10 @@ for model_levels in qemu64:x86-64:x86-64 Nehalem:x86-64-v2:x86-64-v2 \
 done
 
 echo "== Octave suite as a qemu64 processor (x86-64)"
-octave=(qemu-x86_64 -cpu qemu64 "$(command -v octave-cli)" -q -f --no-history)
+# The memory test's figure would hold qemu's own translated code: it is
+# judged natively (scripts/test.sh), and here only its calls are.
+octave=(env POOLING_UNDER_EMULATOR=1 qemu-x86_64 -cpu qemu64 "$(command -v octave-cli)" -q -f
+        --no-history)
 run "Octave suite" "${octave[@]}" tests/octave/run_octave_tests.m build/octave
 for boundary in bad_calls repeated_calls empty_walk; do
   run "Octave $boundary" "${octave[@]}" tests/octave/run_octave_tests.m build/octave \

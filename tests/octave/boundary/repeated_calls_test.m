@@ -2,6 +2,10 @@
 ## plug-ins unloaded and loaded again every thousand: the process's
 ## resident memory stays flat. Outputs or host arrays leaked by a call,
 ## on its way to a result or to an error, would add up to megabytes here.
+## Under an emulator (POOLING_UNDER_EMULATOR set, as the emulated
+## processors' runs set it) the resident size also holds the emulator's
+## translated code, which grows with every reload of the plug-ins: there
+## the calls and reloads run and are checked, and the memory is not.
 
 %!function kib = resident_kib ()
 %!  status = fileread ("/proc/self/status");
@@ -92,4 +96,8 @@
 %! after = resident_kib ();
 %! printf ("  %d calls and %d reloads in %.1f s: VmRSS %d KiB before, %d KiB after, growth %d KiB\n",
 %!         rounds * calls_per_round + rows (calls), rounds, toc (), before, after, after - before);
-%! assert (after - before < 4096, "resident memory grew by %d KiB", after - before);
+%! if (isempty (getenv ("POOLING_UNDER_EMULATOR")))
+%!   assert (after - before < 4096, "resident memory grew by %d KiB", after - before);
+%! else
+%!   printf ("  resident memory not judged: under an emulator\n");
+%! endif

@@ -69,6 +69,9 @@ function(add_octave_make_target target out_dir front)
   if(POOLING_TRACE)
     list(APPEND make_arguments POOLING_TRACE=1)
   endif()
+  if(POOLING_BASELINE_ONLY)
+    list(APPEND make_arguments POOLING_BASELINE_ONLY=1)
+  endif()
   if(POOLING_WARNINGS_AS_ERRORS)
     list(APPEND make_arguments POOLING_WARNINGS_AS_ERRORS=1)
   endif()
@@ -91,9 +94,11 @@ function(add_octave_make_target target out_dir front)
   if(jobs EQUAL 0)
     set(jobs 2)
   endif()
-  # The outer build's make flags are not meant for this make.
+  # The outer build's make flags are not meant for this make. mkoctfile
+  # compiles and links with the compiler CXX names: this build's.
   add_custom_target(${target} ALL
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MAKELEVEL --unset=MFLAGS
+            CXX=${CMAKE_CXX_COMPILER}
             ${POOLING_GNU_MAKE} --no-print-directory -j ${jobs} "PLUGINS=${names}" ${make_arguments}
     BYPRODUCTS ${outputs}
     COMMENT "Octave plug-ins ${names} (mkoctfile --mex)"

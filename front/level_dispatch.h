@@ -26,7 +26,13 @@
 enum class instruction_level { baseline, x86_64_v2, x86_64_v3 };
 inline constexpr int instruction_level_count = 3;
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The one guard of the wider levels: x86-64, and a compiler with GNU
+// builtins and GCC's target pragmas (GCC or Clang). Elsewhere, Microsoft's
+// compiler among them, or when the build asks for the baseline alone
+// (POOLING_BASELINE_ONLY, as CMake's option of that name sets it, so that
+// this path is tested with GCC too), the baseline walk is the only one.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(POOLING_BASELINE_ONLY)
 #define POOLING_WIDER_LEVELS 1
 // On Windows, GCC cannot keep the stack 32-byte aligned for the spills of
 // AVX registers, so there the widest level is x86-64-v2.
@@ -38,6 +44,18 @@ inline constexpr int instruction_level_count = 3;
 #else
 #define POOLING_WIDER_LEVELS 0
 #define POOLING_AVX_LEVEL 0
+#endif
+
+// GCC 12 and later name the levels, in target pragmas and in processor
+// checks. Clang, and GCC before 12 (whose checks know no level names, nor
+// before 11 its pragmas), spell each level by its features instead: each
+// level is then compiled for exactly the features its check asks for, so
+// none that the check cannot ask for is used. On every processor that
+// runs a level's features the two spellings pick the same level.
+#if POOLING_WIDER_LEVELS && (defined(__clang__) || __GNUC__ < 12)
+#define POOLING_LEVELS_BY_FEATURES 1
+#else
+#define POOLING_LEVELS_BY_FEATURES 0
 #endif
 
 // The level's name, as compilers spell it.
@@ -56,13 +74,11 @@ inline constexpr bool level_built(instruction_level level) {
            (level == instruction_level::x86_64_v3 && POOLING_AVX_LEVEL);
 }
 
-// What each wider level is compiled for, and how the processor is asked
-// for it. GCC asks for the level as a whole (its AVX test includes the
-// operating system's support for the AVX registers). Clang cannot ask for
-// every feature of a level, so there each level is compiled for exactly
-// the features it asks for, and none it cannot ask for is used.
+// How the processor is asked for each wider level. The AVX test of both
+// compilers includes the operating system's support for the AVX
+// registers.
 #if POOLING_WIDER_LEVELS
-#if defined(__clang__)
+#if POOLING_LEVELS_BY_FEATURES
 inline bool processor_has_v2() {
     return __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3") &&
            __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
@@ -132,6 +148,10 @@ instruction_level call_level() {
 #define POOLING_BEGIN_X86_64_V2 _Pragma("clang attribute push(__attribute__((target(\"sse3,ssse3,sse4.1,sse4.2,popcnt\"))), apply_to = function)")
 #define POOLING_BEGIN_X86_64_V3 _Pragma("clang attribute push(__attribute__((target(\"sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma\"))), apply_to = function)")
 #define POOLING_END_LEVEL _Pragma("clang attribute pop")
+#elif POOLING_LEVELS_BY_FEATURES
+#define POOLING_BEGIN_X86_64_V2 _Pragma("GCC push_options") _Pragma("GCC target(\"sse3,ssse3,sse4.1,sse4.2,popcnt\")")
+#define POOLING_BEGIN_X86_64_V3 _Pragma("GCC push_options") _Pragma("GCC target(\"sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma\")")
+#define POOLING_END_LEVEL _Pragma("GCC pop_options")
 #else
 #define POOLING_BEGIN_X86_64_V2 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v2\")")
 #define POOLING_BEGIN_X86_64_V3 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v3\")")

@@ -10,7 +10,12 @@ void pooling_entry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
 
 // Each plug-in's only export. Defining it against this declaration makes a
 // mismatched signature a compile error rather than an overload no host finds.
-#if defined(_WIN32)
+// MATLAB's mex (which defines MATLAB_MEX_FILE) exports mexFunction itself
+// on Windows, with a linker option, and its mex.h declares it: there a
+// dllexport of ours would be a second, different declaration.
+#if defined(_WIN32) && defined(MATLAB_MEX_FILE)
+#define POOLING_EXPORT
+#elif defined(_WIN32)
 #define POOLING_EXPORT __declspec(dllexport)
 #else
 #define POOLING_EXPORT __attribute__((visibility("default")))

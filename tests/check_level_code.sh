@@ -11,16 +11,22 @@
 #   - a 2x2, 3x3 or 4x4 walk of either kernel and type is vectorised at
 #     x86-64-v2 (packed SSE instructions) but not at x86-64-v3 (packed AVX
 #     instructions, on xmm or ymm registers), or is vectorised at neither
-#     level in its 2x2 form, i.e. a level gains nothing there.
+#     level in its 2x2 form, i.e. a level gains nothing there;
+#   - a level the build compiles has no walk, or one it does not compile
+#     has one (LEVELS, as configure found them: x86-64 alone where the
+#     compiler or the build takes the baseline walk alone).
 # The mnemonic lists are the instructions a compiler emits for such code,
 # not every instruction of each extension. Meant for optimised builds
 # (CMake's Release: GCC vectorises the walk at -O3), not sanitized ones.
-# Usage: bash check_level_code.sh OBJDUMP PLUGIN
+# Usage: bash check_level_code.sh OBJDUMP PLUGIN LEVELS
+#   LEVELS  the levels the build compiles, separated by commas or
+#           semicolons (x86-64,x86-64-v2,x86-64-v3)
 set -euo pipefail
 objdump=$1
 plugin=$2
+levels=$3
 
-"$objdump" -d --no-show-raw-insn -C "$plugin" | awk -v plugin="$plugin" '
+"$objdump" -d --no-show-raw-insn -C "$plugin" | awk -v plugin="$plugin" -v levels="$levels" '
 function level_of(name) {
     if (index(name, "walk_x86_64_v3::") > 0) return "v3"
     if (index(name, "walk_x86_64_v2::") > 0) return "v2"
@@ -70,7 +76,20 @@ BEGIN {
     seen[level] = 1
 }
 END {
-    if (!seen["v2"] || !seen["v3"]) fail("no x86-64-v2 or x86-64-v3 walk found")
+    n = split(levels, built_levels, /[,;]/)
+    for (i = 1; i <= n; i++) built[built_levels[i]] = 1
+    if (!("x86-64" in built)) fail("the levels given hold no baseline: " levels)
+    for (wider = 2; wider <= 3; wider++) {
+        if (((("x86-64-v" wider) in built) ? 1 : 0) != ((("v" wider) in seen) ? 1 : 0)) {
+            fail("x86-64-v" wider (("v" wider) in seen ? " walk found, but the build does not compile that level" : " walk not found, but the build compiles that level"))
+        }
+    }
+    if (!seen["baseline"]) fail("no baseline code found")
+    if (!("x86-64-v3" in built)) {
+        if (failures > 0) exit 1
+        print plugin ": only " levels " code, each in its place"
+        exit 0
+    }
     # Each fixed-size walk of the kernel of the plug-in in both types, wherever
     # the compiler placed its loops: in the walk over the tiles, or in a
     # function of its own below it.

@@ -231,6 +231,12 @@ const mxArray* variant_argument(floor_way way, int level) {
     return variant;
 }
 
+// The iterations run, signed: Google Benchmark before 1.6 counts them in
+// an unsigned IterationCount, later ones in a signed one.
+int64_t iterations(const benchmark::State& state) {
+    return static_cast<int64_t>(state.iterations());
+}
+
 // Calls the plug-in with the arguments for as long as Google Benchmark
 // asks, after one call outside the timing: the first loads the plug-in
 // and touches fresh memory.
@@ -256,8 +262,8 @@ void run_calls(benchmark::State& state, int shape_index, int type, command c) {
     if (is_floor(c)) arguments.push_back(variant_argument(way_of(c), level_of(c)));
     time_calls(state, c, 2, arguments);
     const shape& s = shapes[shape_index];
-    state.SetItemsProcessed(state.iterations() * element_count(s));
-    state.SetBytesProcessed(state.iterations() * least_traffic_bytes(s, type));
+    state.SetItemsProcessed(iterations(state) * element_count(s));
+    state.SetBytesProcessed(iterations(state) * least_traffic_bytes(s, type));
 }
 
 // The streaming limit at one level: the floor plug-in's stream over a
@@ -272,7 +278,7 @@ void run_stream(benchmark::State& state, int level) {
     // Any floor variant's entry: the third argument names the stream.
     time_calls(state, floor_variant(0, level), 1,
                {x, pool, variant_argument(floor_way::stream, level)});
-    state.SetBytesProcessed(state.iterations() * 2 * stream_buffer_bytes());
+    state.SetBytesProcessed(iterations(state) * 2 * stream_buffer_bytes());
 }
 
 std::string benchmark_name(int shape_index, int type, command c) {
@@ -305,6 +311,20 @@ auto run_failed(const Run& run, std::string& message, long)
     message = run.skip_message;
     return run.skipped != decltype(run.skipped)();  // internal::NotSkipped
 }
+
+// Google Benchmark's Shutdown(), which frees what Initialize() made; before
+// 1.6 it has none, and nothing to free. Unqualified, the call finds both
+// the library's Shutdown, where it has one, and this stand-in, a template
+// of no arguments: the library's, not a template, is the better match.
+namespace without_shutdown {
+template <typename... None>
+void Shutdown(None...) {}
+}  // namespace without_shutdown
+namespace shut_down_benchmark {
+using namespace benchmark;
+using namespace without_shutdown;
+inline void shut_down() { Shutdown(); }
+}  // namespace shut_down_benchmark
 
 // Collects the time per call of every repetition and prints the tables at
 // the end; Google Benchmark's own lines go to the file given with
@@ -591,6 +611,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     table_reporter table;
     benchmark::RunSpecifiedBenchmarks(&table);
-    benchmark::Shutdown();
+    shut_down_benchmark::shut_down();
     return table.any_failed() ? 1 : 0;
 }

@@ -21,7 +21,13 @@
 set -euo pipefail
 
 build_tools=(cmake make g++)
-octave_tools=(octave octave-dev)          # octave-cli and mkoctfile: the Octave builds and suite
+# octave-cli and mkoctfile: the Octave builds and suite. Octave's
+# development files are octave-dev from Debian 12 on and liboctave-dev
+# before (Debian 11; Debian 12 keeps it as a transitional package, 13 has
+# none): the name is settled below, from what is installed or what apt
+# offers.
+octave_dev=octave-dev
+octave_tools=(octave "$octave_dev")
 # The Debian package, built with dh-octave. dpkg-buildpackage refuses to
 # build without build-essential, which dpkg-dev only recommends.
 deb_tools=(dpkg-dev build-essential debhelper dh-octave)
@@ -44,12 +50,35 @@ case "${1:-}" in
      exit 2 ;;
 esac
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+# Octave's development files under the name this release gives them: the
+# one installed, else the first of the names that apt has a version of.
+octave_dev_names=(octave-dev liboctave-dev)
+octave_dev_name() {
+  local name
+  for name in "${octave_dev_names[@]}"; do
+    if installed "$name"; then echo "$name"; return; fi
+  done
+  for name in "${octave_dev_names[@]}"; do
+    if [ -n "$(apt-cache policy "$name" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '^(none)$')" ]; then
+      echo "$name"
+      return
+    fi
+  done
+  echo "${octave_dev_names[0]}"  # neither: apt-get says so
+}
+missing_packages() {
+  local package
+  for package in "${packages[@]}"; do
+    if [ "$package" = "$octave_dev" ]; then
+      package=$(octave_dev_name)
+    fi
+    installed "$package" || echo "$package"
+  done
+}
+missing=($(missing_packages))
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 as_root=()
@@ -91,6 +120,9 @@ apt_get() {
   done
 }
 
-echo "Installing: ${missing[*]}"
 apt_get update -q
+# The lists just read may offer another name of Octave's development files.
+missing=($(missing_packages))
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
 apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -14,9 +14,15 @@ name=$(description Name)
 version=$(description Version)
 # dh-octave writes the version of the Octave that built the package (this
 # machine's, as dh-octave asks it) and the binary interface that Octave's
-# Debian package provides, not DESCRIPTION's oldest tested version.
+# Debian packages provide, not DESCRIPTION's oldest tested version. The
+# octave-abi-N is provided by the package octave itself from Debian 12 on,
+# and on Debian 11 by its library package (liboctave8), which octave
+# depends on: asked of octave and of every package it depends on.
 octave_version=$(octave-config --print VERSION | sed 's/-rc/~rc/')
-octave_abi=$(dpkg-query -W -f='${Provides}' octave | grep -Eo 'octave-abi-[0-9]+' || true)
+octave_and_its_depends=(octave $(dpkg-query -W -f='${Depends}' octave |
+  tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:.*//; s/[[:space:]]//g' | sed '/^$/d' | sort -u))
+octave_abi=$(dpkg-query -W -f='${Provides}\n' "${octave_and_its_depends[@]}" 2> /dev/null |
+  grep -Eo 'octave-abi-[0-9]+' | sort -u || true)
 if [ -z "$octave_version" ] || [ "$(wc -w <<< "$octave_abi")" -ne 1 ]; then
   echo "check_deb.sh: the installed Octave's version (\"$octave_version\") or its one octave-abi-N" \
        "(\"$octave_abi\") not found" >&2

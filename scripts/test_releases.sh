@@ -10,7 +10,8 @@
 # Needs root: it runs debootstrap and chroot and mounts /proc and /dev in
 # the roots, only while they are used.
 # Usage: bash scripts/test_releases.sh [--fresh] [--keep] [--repo REPO] [--ref REF] [SUITE...]
-#   SUITE       a suite or codename of the archive (default: trixie forky)
+#   SUITE       a suite or codename of the archive (default: bullseye trixie
+#               forky: Debian 11, 13 and testing; 12 is CI's own machine)
 #   --fresh     debootstrap anew instead of copying the cached base (which
 #               the new one replaces); also POOLING_RELEASES_FRESH=1
 #   --keep      keep the roots, unmounted, to look into after the run
@@ -43,7 +44,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-[ ${#suites[@]} -gt 0 ] || suites=(trixie forky)
+[ ${#suites[@]} -gt 0 ] || suites=(bullseye trixie forky)
 for suite in "${suites[@]}"; do
   if ! [[ $suite =~ ^[a-z][a-z0-9.-]*$ ]]; then
     echo "test_releases.sh: '$suite' is not a suite name" >&2

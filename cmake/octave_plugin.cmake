@@ -36,7 +36,7 @@ elseif(MKOCTFILE AND OCTAVE_CONFIG AND POOLING_GNU_MAKE)
 else()
   set(POOLING_OCTAVE_FOUND FALSE)
   set(skipped "Octave plug-ins: SKIPPED, needs mkoctfile, octave-config and make "
-    "(install Debian's octave, octave-dev and make, or run scripts/install_deps.sh)")
+    "(install Debian's octave, octave-dev (Debian 11: liboctave-dev) and make, or run scripts/install_deps.sh)")
   if(POOLING_REQUIRE_OCTAVE)
     message(FATAL_ERROR ${skipped})
   endif()

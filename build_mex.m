@@ -66,7 +66,7 @@ compiler_flags = matlab_compiler_flags();
 for k = 1:size(plugins, 1)
   [name, kernel_dir, entry] = plugins{k, :};
   sources = {fullfile(kernel_dir, entry), fullfile('front', 'pooling_front.cpp')};
-  options = {'-compatibleArrayDims', '-Ifront', ['-I' kernel_dir]};
+  options = {'-compatibleArrayDims', '-Icore', '-Ifront', ['-I' kernel_dir]};
   mex(options{:}, compiler_flags{:}, '-outdir', out_dir, '-output', name, sources{:});
   copyfile(fullfile(kernel_dir, [name '.m']), out_dir);
   fprintf('%s: built in %s\n', name, out_dir);

@@ -5,7 +5,7 @@
 // measures the machine's read-plus-write bandwidth. Host-free.
 //
 // The levels are compiled as the walk's are, with the pragmas of
-// front/level_dispatch.h: the one source, floor_passes_body.h, in a
+// core/level_dispatch.h: the one source, floor_passes_body.h, in a
 // namespace per level with that level's target set for every function in
 // it, and a level run only where level_runs_here() says this processor
 // runs it.

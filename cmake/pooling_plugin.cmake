@@ -2,6 +2,29 @@
 # as a shared library named with the host's plug-in extension, exporting
 # mexFunction alone.
 
+# The host-free core (geometry, walks, levels, trace): a target of its
+# own with no host include path, which every plug-in, test, benchmark
+# and fuzzer takes the core from.
+set(POOLING_CORE_DIR ${CMAKE_SOURCE_DIR}/core)
+add_library(pooling_core INTERFACE)
+target_include_directories(pooling_core INTERFACE ${POOLING_CORE_DIR})
+# Every core header, and each kernel's, compiled alone with the core's
+# include path and nothing else, in every build: one that includes a
+# host header, or leans on one included before it, fails to build. (The
+# walk's body is a fragment that each level's namespace includes.)
+file(GLOB pooling_core_headers CONFIGURE_DEPENDS ${POOLING_CORE_DIR}/*.h
+  ${CMAKE_SOURCE_DIR}/max/*.h ${CMAKE_SOURCE_DIR}/mean/*.h)
+list(FILTER pooling_core_headers EXCLUDE REGEX "_body\\.h$")
+set(pooling_core_alone_sources)
+foreach(header ${pooling_core_headers})
+  get_filename_component(stem ${header} NAME_WE)
+  set(source ${CMAKE_BINARY_DIR}/core_alone/${stem}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
+  list(APPEND pooling_core_alone_sources ${source})
+endforeach()
+add_library(pooling_core_alone OBJECT ${pooling_core_alone_sources})
+target_link_libraries(pooling_core_alone PRIVATE pooling_core)
+# The host glue: the entry, the checks, the host sizes.
 set(POOLING_FRONT_DIR ${CMAKE_SOURCE_DIR}/front)
 set(POOLING_FRONT_SOURCES ${POOLING_FRONT_DIR}/pooling_front.cpp)
 # The same as paths under the source tree, one string, as the Octave
@@ -56,7 +79,7 @@ endfunction()
 function(add_standin_plugin_target target file_name kernel_dir entry_source trace)
   add_library(${target} MODULE ${entry_source} ${POOLING_FRONT_SOURCES})
   target_include_directories(${target} PRIVATE ${POOLING_FRONT_DIR} ${kernel_dir})
-  target_link_libraries(${target} PRIVATE standin_mx standin_mex)
+  target_link_libraries(${target} PRIVATE pooling_core standin_mx standin_mex)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${file_name} SUFFIX ${POOLING_MEX_SUFFIX})
   pooling_set_trace(${target} ${trace})
   pooling_hide_all_but_entry(${target})

@@ -1,6 +1,6 @@
 # Usage: cmake -DSOURCE=dir -DDESTINATION=dir [-DLEAVE_OUT=path] -P copy_build_mex_tree.cmake
 # Copies what build_mex.m builds from (itself, the package's Makefile, the
-# front end and the commands' folders) from the source tree SOURCE to a
+# core, the front end and the commands' folders) from the source tree SOURCE to a
 # fresh DESTINATION, leaving out the file LEAVE_OUT (relative to the tree).
 foreach(variable SOURCE DESTINATION)
   if(NOT DEFINED ${variable})
@@ -9,7 +9,7 @@ foreach(variable SOURCE DESTINATION)
 endforeach()
 file(REMOVE_RECURSE "${DESTINATION}")
 file(MAKE_DIRECTORY "${DESTINATION}/package/src")
-file(COPY "${SOURCE}/build_mex.m" "${SOURCE}/front" "${SOURCE}/max" "${SOURCE}/mean"
+file(COPY "${SOURCE}/build_mex.m" "${SOURCE}/core" "${SOURCE}/front" "${SOURCE}/max" "${SOURCE}/mean"
   DESTINATION "${DESTINATION}")
 file(COPY "${SOURCE}/package/src/Makefile" DESTINATION "${DESTINATION}/package/src")
 if(LEAVE_OUT)

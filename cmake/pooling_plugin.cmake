@@ -103,12 +103,14 @@ function(add_standin_plugin name kernel_dir entry_source)
 endfunction()
 
 # Copies of both plug-ins whose every call takes one instruction-set level
-# (0 baseline, 1 x86-64-v2, 2 x86-64-v3): targets <plug-in><suffix><level>,
+# (its index in pooling_levels: 0 baseline, 1 x86-64-v2, ...): targets <plug-in><suffix><level>,
 # files <out_dir>/level<level>/<plug-in>.<extension>, their target names
 # appended to the list variable targets_var.
 function(add_level_pinned_standin_plugins suffix out_dir targets_var)
   set(targets ${${targets_var}})
-  foreach(level 0 1 2)
+  list(LENGTH pooling_levels level_count)
+  math(EXPR last_level "${level_count} - 1")
+  foreach(level RANGE ${last_level})
     foreach(plugin Krestal:max:krestal_entry.cpp Lumbrin:mean:lumbrin_entry.cpp)
       string(REPLACE ":" ";" parts ${plugin})
       list(GET parts 0 name)

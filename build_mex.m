@@ -9,7 +9,9 @@ function build_mex(out_dir, warnings_as_errors)
 %      addpath(fullfile(pwd, 'build', 'mex'))
 %      help Krestal
 %
-%   build_mex(out_dir) writes the plug-ins and help files to out_dir.
+%   build_mex(out_dir) writes the plug-ins and help files to out_dir (a
+%   relative one under the current folder). Its path and the source
+%   tree's may hold spaces.
 %   build_mex(out_dir, true) also treats compiler warnings as errors under
 %   Octave, as the project's own tests do.
 %
@@ -23,6 +25,9 @@ function build_mex(out_dir, warnings_as_errors)
 %   mkoctfile --mex with the project's flags, every compiler warning shown,
 %   and the exports limited to mexFunction and what mkoctfile itself puts
 %   into every plug-in. It needs make (Octave's Windows installer has it).
+%   make runs in the source tree and writes to a scratch folder under its
+%   build/ folder, removed afterwards; when make fails, the error shows
+%   make's last lines.
 
 root = fileparts(mfilename('fullpath'));
 if nargin < 1 || isempty(out_dir)
@@ -31,67 +36,118 @@ end
 if nargin < 2
   warnings_as_errors = false;
 end
+% Both builds run in the source tree, so a relative out_dir is taken here,
+% from the caller's folder.
+out_dir = absolute_path(out_dir);
 if ~exist(out_dir, 'dir')
   mkdir(out_dir);
 end
 
-plugins = {'Krestal', 'max', 'krestal_entry.cpp'
-           'Lumbrin', 'mean', 'lumbrin_entry.cpp'};
+plugins = read_plugin_list(fullfile(root, 'plugins.list'));
 if exist('OCTAVE_VERSION', 'builtin') ~= 0
   build_in_octave(root, plugins, out_dir, warnings_as_errors);
   return;
 end
 
-front = fullfile(root, 'front');
+% MATLAB: mex in function syntax, which hands each argument to mex whole,
+% spaces and all, with no quotes added (MATLAB's "Choose Command Syntax or
+% Function Syntax": text with spaces needs function syntax; mex's pages:
+% mex filenames api option1 ... optionN, -outdir dirname, -output mexname
+% with the extension appended, -Ipathname with no space after -I). Whether
+% mex quotes a -I path that holds spaces on the compiler's command line is
+% not documented: the tree is made the current folder, where mex looks for
+% files named relatively, and the sources and include folders are named
+% relative to it, free of spaces. out_dir goes whole to -outdir.
+previous_dir = pwd();
+back = onCleanup(@() cd(previous_dir));
+cd(root);
+compiler_flags = matlab_compiler_flags();
 for k = 1:size(plugins, 1)
-  [name, kernel_dir, entry] = plugins{k, :};
-  kernel_dir = fullfile(root, kernel_dir);
-  sources = {fullfile(kernel_dir, entry), fullfile(front, 'pooling_front.cpp')};
-  options = {'-compatibleArrayDims', ['-I' front], ['-I' kernel_dir]};
-  compiler_flags = matlab_compiler_flags();
+  [name, kernel_dir, entry, help_file] = plugins{k, :};
+  sources = {fullfile(kernel_dir, entry), fullfile('front', 'pooling_front.cpp')};
+  options = {'-compatibleArrayDims', '-Icore', '-Ifront', ['-I' kernel_dir]};
   mex(options{:}, compiler_flags{:}, '-outdir', out_dir, '-output', name, sources{:});
-  copyfile(fullfile(kernel_dir, [name '.m']), out_dir);
+  copyfile(fullfile(kernel_dir, help_file), out_dir);
   fprintf('%s: built in %s\n', name, out_dir);
 end
 end
 
 function build_in_octave(root, plugins, out_dir, warnings_as_errors)
-% The Octave package's Makefile, with this Octave's mkoctfile and
-% octave-config named as pkg install names them, writes each .mex and its
-% help file to out_dir; its objects go to a scratch folder.
+% The Octave package's Makefile, run by make in the source tree with every
+% path relative and free of spaces, since make splits its file names at
+% spaces: the sources as they are, and the plug-ins, their help files and
+% the objects in a scratch folder under build/, from where Octave copies
+% the plug-ins and help files to out_dir. mkoctfile and octave-config are
+% this Octave's, found first on PATH for the call, so that their folder
+% (C:\Program Files\... on Windows) never goes through make either.
 % (Called by name: MATLAB would not parse it.)
-bin_dir = feval('__octave_config_info__', 'bindir');
-objects = tempname();
-make_arguments = {'-f', fullfile(root, 'package', 'src', 'Makefile'), ['SOURCE_DIR=' root], ...
-                  ['OUT_DIR=' out_dir], ['HELP_DIR=' out_dir], ['OBJ_DIR=' objects], ...
-                  ['MKOCTFILE=' fullfile(bin_dir, 'mkoctfile')], ...
-                  ['OCTAVE_CONFIG=' fullfile(bin_dir, 'octave-config')], ...
+[~, scratch_name] = fileparts(tempname());
+scratch = ['build/build_mex-' scratch_name];
+made_build_dir = ~exist(fullfile(root, 'build'), 'dir');
+previous_dir = pwd();
+previous_path = getenv('PATH');
+restore = onCleanup(@() leave_tree(root, scratch, made_build_dir, previous_dir, previous_path));
+cd(root);
+setenv('PATH', [feval('__octave_config_info__', 'bindir') pathsep() previous_path]);
+
+make_arguments = {'-f', 'package/src/Makefile', 'SOURCE_DIR=.', ['OUT_DIR=' scratch], ...
+                  ['HELP_DIR=' scratch], ['OBJ_DIR=' scratch '/objects'], ...
+                  'MKOCTFILE=mkoctfile', 'OCTAVE_CONFIG=octave-config', ...
                   ['PLUGINS=' strjoin(plugins(:, 1)', ' ')], 'FRONT_SOURCES=front/pooling_front.cpp'};
 for k = 1:size(plugins, 1)
-  [name, kernel_dir, entry] = plugins{k, :};
+  [name, kernel_dir, entry, help_file] = plugins{k, :};
   make_arguments(end + 1:end + 2) = {sprintf('%s_SOURCES=%s/%s', name, kernel_dir, entry), ...
-                                     sprintf('%s_HELP=%s/%s.m', name, kernel_dir, name)};
+                                     sprintf('%s_HELP=%s/%s', name, kernel_dir, help_file)};
 end
 if warnings_as_errors
   make_arguments{end + 1} = 'POOLING_WARNINGS_AS_ERRORS=1';
 end
-if ispc() && ~isunix()
-  make_arguments = strrep(make_arguments, '\', '/');
+% Each argument double-quoted, which the POSIX shell and cmd.exe both
+% take; none holds a character either would expand.
+for k = 1:numel(make_arguments)
+  if isempty(regexp(make_arguments{k}, '^[A-Za-z0-9_./=+ -]*$', 'once'))
+    error('build_mex: unexpected character in the make argument "%s"', make_arguments{k});
+  end
 end
-% Each argument single-quoted for the shell.
-quote = char(39);
-quoted = cellfun(@(argument) [quote strrep(argument, quote, [quote '\' quote quote]) quote], ...
-                 make_arguments, 'UniformOutput', false);
-status = system(['make ' strjoin(quoted, ' ')]);
-if exist(objects, 'dir')
-  confirm_recursive_rmdir(false, 'local');
-  rmdir(objects, 's');
-end
+command = ['make ' sprintf('"%s" ', make_arguments{:}) '2>&1'];
+[status, output] = system(command);
 if status ~= 0
-  error('build_mex: make failed (status %d); it needs make and a C++17 compiler', status);
+  % make's own last lines, which name what failed, go into the error.
+  lines = regexp(output, '[^\r\n]+', 'match');
+  shown = max(0, numel(lines) - 10);
+  if shown > 0
+    printf('%s\n', lines{1:shown});
+  end
+  error('build_mex: make failed (status %d); its last lines:\n%s', status, ...
+        strjoin(lines(shown + 1:end), char(10)));
 end
+printf('%s', output);
 for k = 1:size(plugins, 1)
-  fprintf('%s: built in %s\n', plugins{k, 1}, out_dir);
+  name = plugins{k, 1};
+  copyfile(fullfile(scratch, [name '.mex']), out_dir);
+  copyfile(fullfile(scratch, [name '.m']), out_dir);
+  printf('%s: built in %s\n', name, out_dir);
+end
+end
+
+function leave_tree(root, scratch, made_build_dir, previous_dir, previous_path)
+% Removes the scratch folder (and build/ when this call made it), and puts
+% the current folder and PATH back.
+setenv('PATH', previous_path);
+if exist(fullfile(root, scratch), 'dir')
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(fullfile(root, scratch), 's');
+end
+if made_build_dir
+  [~] = rmdir(fullfile(root, 'build'));
+end
+cd(previous_dir);
+end
+
+function folder = absolute_path(folder)
+% folder, when relative, under the current folder.
+if isempty(regexp(folder, '^([\\/]|[A-Za-z]:[\\/])', 'once'))
+  folder = fullfile(pwd(), folder);
 end
 end
 
@@ -107,4 +163,13 @@ if ~isempty(compiler) && strncmpi(compiler(1).Manufacturer, 'Microsoft', 9)
 else
   flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off', 'CXXOPTIMFLAGS=-O3 -DNDEBUG'};
 end
+end
+
+function plugins = read_plugin_list(file)
+% The plug-ins of plugins.list, a row each: {name, folder, entry, help}.
+rows = regexp(fileread(file), '(?m)^([A-Za-z]\w*) +(\w+) +([\w.]+) +([\w.]+) *\r?$', 'tokens');
+if isempty(rows)
+  error('build_mex: %s names no plug-in', file);
+end
+plugins = vertcat(rows{:});
 end

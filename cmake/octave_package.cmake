@@ -24,7 +24,7 @@ function(add_octave_package)
   get_property(plugins GLOBAL PROPERTY POOLING_PACKAGE_PLUGINS)
 
   # Every file goes to src/ under its path in the source tree.
-  file(GLOB front_files CONFIGURE_DEPENDS ${POOLING_FRONT_DIR}/*.h)
+  file(GLOB front_files CONFIGURE_DEPENDS ${POOLING_FRONT_DIR}/*.h ${POOLING_CORE_DIR}/*.h)
   set(files ${POOLING_FRONT_SOURCES} ${front_files})
   list(JOIN plugins " " plugin_names)
   set(make_lists "# Written by the build that made this package.\nPLUGINS := ${plugin_names}\nFRONT_SOURCES := ${POOLING_FRONT_RELATIVE_SOURCES}")

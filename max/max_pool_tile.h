@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "level_dispatch.h"
+#include "pool_tiles.h"
 #include "window_walk.h"
 
 // The steps of the max kernel, for the walk.
@@ -39,8 +39,4 @@ struct max_pooling {
 };
 
 template <typename T>
-void max_pool_tile(const T* tiles, const int32_t* data_dims, const T* pool, T* values_out,
-                   T* idxs_out, int32_t ptr_offset, int32_t tile_count) {
-    walk_windows_at_call_level<max_pooling>(tiles, data_dims, pool, values_out, idxs_out,
-                                            ptr_offset, tile_count);
-}
+inline constexpr tile_kernel<T> max_pool_tile = pool_tiles<max_pooling, T>;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "level_dispatch.h"
+#include "pool_tiles.h"
 #include "window_walk.h"
 
 // The steps of the mean kernel, for the walk.
@@ -33,8 +33,4 @@ struct mean_pooling {
 };
 
 template <typename T>
-void mean_pool_tile(const T* tiles, const int32_t* data_dims, const T* pool, T* values_out,
-                    T* idxs_out, int32_t ptr_offset, int32_t tile_count) {
-    walk_windows_at_call_level<mean_pooling>(tiles, data_dims, pool, values_out, idxs_out,
-                                             ptr_offset, tile_count);
-}
+inline constexpr tile_kernel<T> mean_pool_tile = pool_tiles<mean_pooling, T>;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
-# Usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases]
+# Usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...]
 #   (none): what scripts/test.sh needs.
 #   reliability: also clang with its sanitizer and libFuzzer runtimes, the
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
@@ -16,6 +16,8 @@
 #   its binutils, GoogleTest's sources and wine.
 #   releases: only what makes root file systems of other Debian releases
 #   (scripts/test_releases.sh): debootstrap, the archive's keys, git.
+#   compiler PACKAGE...: what scripts/test.sh needs, and the packages named
+#   (another compiler, scripts/test_compilers.sh).
 # When another apt-get or dpkg holds the package manager's locks, it waits
 # for them, up to POOLING_APT_LOCK_TIMEOUT seconds (default 600).
 set -euo pipefail
@@ -45,8 +47,9 @@ case "${1:-}" in
   windows) packages=(cmake make libgtest-dev g++-mingw-w64-x86-64-posix
                      binutils-mingw-w64-x86-64 wine64 wine) ;;
   releases) packages=(debootstrap debian-archive-keyring git) ;;
+  compiler) packages+=("${@:2}") ;;
   "") ;;
-  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases]" >&2
+  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...]" >&2
      exit 2 ;;
 esac
 

@@ -18,15 +18,21 @@
 # The mnemonic lists are the instructions a compiler emits for such code,
 # not every instruction of each extension. Meant for optimised builds
 # (CMake's Release: GCC vectorises the walk at -O3), not sanitized ones.
-# Usage: bash check_level_code.sh OBJDUMP PLUGIN LEVELS
+# Usage: bash check_level_code.sh OBJDUMP PLUGIN LEVELS [--placement-only]
 #   LEVELS  the levels the build compiles, separated by commas or
 #           semicolons (x86-64,x86-64-v2,x86-64-v3)
+#   --placement-only  each level's code in its place, not whether the
+#           fixed-size walks are vectorised: for a compiler that leaves
+#           them mostly scalar at every level (Clang before 14)
 set -euo pipefail
 objdump=$1
 plugin=$2
 levels=$3
+placement_only=0
+[ "${4:-}" = --placement-only ] && placement_only=1
 
-"$objdump" -d --no-show-raw-insn -C "$plugin" | awk -v plugin="$plugin" -v levels="$levels" '
+"$objdump" -d --no-show-raw-insn -C "$plugin" |
+  awk -v plugin="$plugin" -v levels="$levels" -v placement_only="$placement_only" '
 function level_of(name) {
     if (index(name, "walk_x86_64_v3::") > 0) return "v3"
     if (index(name, "walk_x86_64_v2::") > 0) return "v2"
@@ -85,9 +91,10 @@ END {
         }
     }
     if (!seen["baseline"]) fail("no baseline code found")
-    if (!("x86-64-v3" in built)) {
+    if (!("x86-64-v3" in built) || placement_only) {
         if (failures > 0) exit 1
-        print plugin ": only " levels " code, each in its place"
+        print plugin ": " levels " code, each in its place" \
+            (placement_only ? " (vectorisation not checked)" : "")
         exit 0
     }
     # Each fixed-size walk of the kernel of the plug-in in both types, wherever

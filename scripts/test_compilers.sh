@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The plug-ins built and tested with other compilers than the release's
+# default (which scripts/test.sh covers): for each, a build of its own
+# under build-compilers/, warnings as errors, whose every route to a
+# plug-in (CMake, the Octave package's Makefile through mkoctfile,
+# build_mex.m, pkg install) compiles with that compiler, and the stand-in
+# and Octave suites on it, the level-code check and the differential test
+# among them. Each compiler's calls must take the levels that the
+# default compiler's take on this processor. "baseline" is the default
+# compiler with POOLING_BASELINE_ONLY, the one walk a compiler without GCC's
+# pragmas and GNU builtins (Microsoft's) builds.
+# Installs each compiler, and for Clang its OpenMP development package
+# (mkoctfile links Octave's plug-ins with -fopenmp): libomp-N-dev of one
+# Clang replaces another's. Ends with "compilers: N passed, M failed".
+# Usage: bash scripts/test_compilers.sh [COMPILER...]
+#   COMPILER  g++-N, clang++-N or baseline (default: g++-11, clang++-13 to
+#             clang++-16, baseline; clang++-14 last, as it is the one the
+#             reliability checks use)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+compilers=("$@")
+[ ${#compilers[@]} -gt 0 ] || compilers=(g++-11 clang++-13 clang++-15 clang++-16 clang++-14 baseline)
+for compiler in "${compilers[@]}"; do
+  if ! [[ $compiler =~ ^(g\+\+-[0-9]+|clang\+\+-[0-9]+|baseline)$ ]]; then
+    echo "test_compilers.sh: '$compiler' is not g++-N, clang++-N or baseline" >&2
+    exit 2
+  fi
+done
+jobs=$(nproc 2>/dev/null || echo 2)
+mkdir -p build-compilers
+common=(-DCMAKE_BUILD_TYPE=Release -DPOOLING_REQUIRE_OCTAVE=ON -DPOOLING_WARNINGS_AS_ERRORS=ON
+        -DPOOLING_BENCHMARKS=OFF)
+
+# The levels the default compiler's calls take here, from the test's
+# machine-readable report.
+bash scripts/install_deps.sh
+cmake -S . -B build-compilers/default "${common[@]}" > build-compilers/default.log
+cmake --build build-compilers/default -j "$jobs" --target differential_test \
+  >> build-compilers/default.log
+build-compilers/default/tests/differential_test --gtest_filter='Levels.*' \
+  --gtest_output=xml:build-compilers/default_levels.xml > /dev/null
+read_level() {
+  sed -n "s/.*<property name=\"$1\" value=\"\([^\"]*\)\".*/\1/p" \
+    build-compilers/default_levels.xml | head -n 1
+}
+default_level=$(read_level call_level)
+default_max_level=$(read_level max_call_level)
+if [ -z "$default_level" ] || [ -z "$default_max_level" ]; then
+  echo "test_compilers.sh: no call levels in build-compilers/default_levels.xml" >&2
+  exit 1
+fi
+echo "== The default compiler's calls take $default_level, the max kernel's $default_max_level"
+
+passed=0
+failed=0
+for compiler in "${compilers[@]}"; do
+  options=()
+  level=$default_level
+  max_level=$default_max_level
+  case "$compiler" in
+    g++-*) cxx=$compiler; bash scripts/install_deps.sh compiler "$compiler" ;;
+    clang++-*) cxx=$compiler; version=${compiler#clang++-}
+               bash scripts/install_deps.sh compiler "clang-$version" "libomp-$version-dev" ;;
+    baseline) cxx=c++; options=(-DPOOLING_BASELINE_ONLY=ON); level=x86-64; max_level=x86-64 ;;
+  esac
+  [ "$(uname -m)" = x86_64 ] || { level=x86-64; max_level=x86-64; }
+  dir=build-compilers/$compiler
+  log=build-compilers/$compiler.log
+  start=$SECONDS
+  echo "== $compiler ($($cxx --version | head -n 1))"
+  # CXX stays set for the tests too: mkoctfile, under pkg install and
+  # build_mex.m, compiles with the compiler CXX names. (ctest from the
+  # build folder: CMake before 3.20 has no --test-dir.)
+  if env CXX="$cxx" cmake -S . -B "$dir" "${common[@]}" "${options[@]}" > "$log" 2>&1 &&
+     grep -h 'Instruction-set levels compiled' "$log" &&
+     env CXX="$cxx" cmake --build "$dir" -j "$jobs" >> "$log" 2>&1 &&
+     (cd "$dir" && env CXX="$cxx" POOLING_EXPECTED_LEVEL="$level" \
+        POOLING_EXPECTED_MAX_LEVEL="$max_level" ctest --output-on-failure --no-tests=error \
+        -j "$jobs" -E '^octave_package_(deb|deb_contents|reproducible)$') >> "$log" 2>&1; then
+    passed=$((passed + 1))
+    echo "-- $compiler: $(grep -h 'tests passed' "$log" | tail -n 1), calls at $level" \
+         "(the max kernel's $max_level), $((SECONDS - start)) s"
+  else
+    failed=$((failed + 1))
+    echo "-- $compiler: FAILED ($log)"
+    tail -n 40 "$log"
+  fi
+done
+
+echo "compilers: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -17,9 +17,9 @@
 # the test discovery at build time runs each program as it is. In a cross
 # build it comes before the toolchain's emulator.
 
-# No ";" in the script: it is a list element, and a list it stays through
-# the discovery's command line.
-set(pooling_test_launcher /bin/sh -c [[exec ${POOLING_TEST_LAUNCHER} "$@"]] pooling_test_launcher)
+# No ";" in the script, which is one element of a list, and no "${":
+# GoogleTest's discovery in CMake before 3.19 would expand it there.
+set(pooling_test_launcher /bin/sh -c [[exec $POOLING_TEST_LAUNCHER "$@"]] pooling_test_launcher)
 if(NOT CMAKE_HOST_UNIX)
   # No /bin/sh: the programs run as they are.
 elseif(CMAKE_VERSION VERSION_GREATER_EQUAL 3.29)

@@ -92,7 +92,7 @@ run_programs() {
   local tree=$1 labels=$2 tests total launched
   tests=$(ctest --test-dir "$tree" --show-only=json-v1 -L "$labels")
   total=$(grep -o '"command" *:' <<< "$tests" | wc -l)
-  launched=$(grep -o '"pooling_test_launcher"' <<< "$tests" | wc -l)
+  launched=$(grep -oF '"exec $POOLING_TEST_LAUNCHER \"$@\""' <<< "$tests" | wc -l)
   if [ "$total" -eq 0 ]; then
     echo "check_reliability: no tests labelled $labels in $tree" >&2
     return 1

@@ -68,7 +68,7 @@ run_programs() {
   local tests total launched summary tests_failed
   tests=$(ctest --test-dir build --show-only=json-v1 -L '^(program|level)$')
   total=$(grep -o '"command" *:' <<< "$tests" | wc -l)
-  launched=$(grep -o '"pooling_test_launcher"' <<< "$tests" | wc -l)
+  launched=$(grep -oF '"exec $POOLING_TEST_LAUNCHER \"$@\""' <<< "$tests" | wc -l)
   if [ "$total" -eq 0 ] || [ "$launched" -ne "$total" ]; then
     failed=$((failed + 1))
     echo "-- test programs: FAILED, $launched of $total tests through the launcher"

@@ -18,7 +18,7 @@
 # build it comes before the toolchain's emulator.
 
 # No ";" in the script, which is one element of a list, and no "${":
-# GoogleTest's discovery in CMake before 3.19 would expand it there.
+# GoogleTest's discovery expands it there in CMake 3.18 (not in 3.25).
 set(pooling_test_launcher /bin/sh -c [[exec $POOLING_TEST_LAUNCHER "$@"]] pooling_test_launcher)
 if(NOT CMAKE_HOST_UNIX)
   # No /bin/sh: the programs run as they are.

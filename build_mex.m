@@ -43,8 +43,7 @@ if ~exist(out_dir, 'dir')
   mkdir(out_dir);
 end
 
-plugins = {'Krestal', 'max', 'krestal_entry.cpp'
-           'Lumbrin', 'mean', 'lumbrin_entry.cpp'};
+plugins = read_plugin_list(fullfile(root, 'plugins.list'));
 if exist('OCTAVE_VERSION', 'builtin') ~= 0
   build_in_octave(root, plugins, out_dir, warnings_as_errors);
   return;
@@ -64,11 +63,11 @@ back = onCleanup(@() cd(previous_dir));
 cd(root);
 compiler_flags = matlab_compiler_flags();
 for k = 1:size(plugins, 1)
-  [name, kernel_dir, entry] = plugins{k, :};
+  [name, kernel_dir, entry, help_file] = plugins{k, :};
   sources = {fullfile(kernel_dir, entry), fullfile('front', 'pooling_front.cpp')};
   options = {'-compatibleArrayDims', '-Icore', '-Ifront', ['-I' kernel_dir]};
   mex(options{:}, compiler_flags{:}, '-outdir', out_dir, '-output', name, sources{:});
-  copyfile(fullfile(kernel_dir, [name '.m']), out_dir);
+  copyfile(fullfile(kernel_dir, help_file), out_dir);
   fprintf('%s: built in %s\n', name, out_dir);
 end
 end
@@ -96,9 +95,9 @@ make_arguments = {'-f', 'package/src/Makefile', 'SOURCE_DIR=.', ['OUT_DIR=' scra
                   'MKOCTFILE=mkoctfile', 'OCTAVE_CONFIG=octave-config', ...
                   ['PLUGINS=' strjoin(plugins(:, 1)', ' ')], 'FRONT_SOURCES=front/pooling_front.cpp'};
 for k = 1:size(plugins, 1)
-  [name, kernel_dir, entry] = plugins{k, :};
+  [name, kernel_dir, entry, help_file] = plugins{k, :};
   make_arguments(end + 1:end + 2) = {sprintf('%s_SOURCES=%s/%s', name, kernel_dir, entry), ...
-                                     sprintf('%s_HELP=%s/%s.m', name, kernel_dir, name)};
+                                     sprintf('%s_HELP=%s/%s', name, kernel_dir, help_file)};
 end
 if warnings_as_errors
   make_arguments{end + 1} = 'POOLING_WARNINGS_AS_ERRORS=1';
@@ -164,4 +163,13 @@ if ~isempty(compiler) && strncmpi(compiler(1).Manufacturer, 'Microsoft', 9)
 else
   flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off', 'CXXOPTIMFLAGS=-O3 -DNDEBUG'};
 end
+end
+
+function plugins = read_plugin_list(file)
+% The plug-ins of plugins.list, a row each: {name, folder, entry, help}.
+rows = regexp(fileread(file), '(?m)^([A-Za-z]\w*) +(\w+) +([\w.]+) +([\w.]+) *\r?$', 'tokens');
+if isempty(rows)
+  error('build_mex: %s names no plug-in', file);
+end
+plugins = vertcat(rows{:});
 end

@@ -55,21 +55,19 @@ namespace floor_baseline {
 }  // namespace floor_baseline
 
 // Unlike the walk, the floor's x86-64-v3 passes keep the compiler's own
-// vector width: they gather nothing across lanes.
-#if POOLING_WIDER_LEVELS
+// vector width: they gather nothing across lanes. A level the build does
+// not compile keeps its namespace, compiled for the baseline and never
+// called.
 namespace floor_x86_64_v2 {
-POOLING_BEGIN_X86_64_V2
+POOLING_BEGIN_LEVEL(x86_64_v2)
 #include "floor_passes_body.h"
-POOLING_END_LEVEL
+POOLING_END_LEVEL(x86_64_v2)
 }  // namespace floor_x86_64_v2
-#endif
-#if POOLING_AVX_LEVEL
 namespace floor_x86_64_v3 {
-POOLING_BEGIN_X86_64_V3
+POOLING_BEGIN_LEVEL(x86_64_v3)
 #include "floor_passes_body.h"
-POOLING_END_LEVEL
+POOLING_END_LEVEL(x86_64_v3)
 }  // namespace floor_x86_64_v3
-#endif
 
 // The way's pass compiled for the level, which the caller has checked this
 // processor runs (level_runs_here); a level this build lacks takes the
@@ -77,17 +75,14 @@ POOLING_END_LEVEL
 template <typename T>
 void run_floor_pass(floor_way way, instruction_level level, const T* x, int64_t count,
                     T* values, T* idxs, int64_t n_pooled) {
-#if POOLING_AVX_LEVEL
-    if (level == instruction_level::x86_64_v3) {
-        return floor_x86_64_v3::run_pass(way, x, count, values, idxs, n_pooled);
+#define POOLING_FLOOR_ROW(id, ...)                                                 \
+    if constexpr (level_built(instruction_level::id)) {                            \
+        if (level == instruction_level::id) {                                      \
+            return floor_##id::run_pass(way, x, count, values, idxs, n_pooled);    \
+        }                                                                          \
     }
-#endif
-#if POOLING_WIDER_LEVELS
-    if (level == instruction_level::x86_64_v2) {
-        return floor_x86_64_v2::run_pass(way, x, count, values, idxs, n_pooled);
-    }
-#endif
-    (void)level;
+    POOLING_LEVELS(POOLING_FLOOR_ROW)
+#undef POOLING_FLOOR_ROW
     floor_baseline::run_pass(way, x, count, values, idxs, n_pooled);
 }
 

@@ -24,6 +24,42 @@ foreach(header ${pooling_core_headers})
 endforeach()
 add_library(pooling_core_alone OBJECT ${pooling_core_alone_sources})
 target_link_libraries(pooling_core_alone PRIVATE pooling_core)
+# The plug-ins, from plugins.list: POOLING_PLUGINS their names, and for
+# each NAME, POOLING_PLUGIN_<NAME>_DIR (its folder, under the source tree),
+# _ENTRY and _HELP (file names in that folder).
+file(STRINGS ${CMAKE_SOURCE_DIR}/plugins.list pooling_plugin_rows REGEX "^[^#]")
+set(POOLING_PLUGINS)
+foreach(row ${pooling_plugin_rows})
+  if(NOT row MATCHES "^([A-Za-z][A-Za-z0-9_]*) +([a-z0-9_]+) +([A-Za-z0-9_.]+) +([A-Za-z0-9_.]+) *$")
+    message(FATAL_ERROR "plugins.list: not NAME FOLDER ENTRY HELP: ${row}")
+  endif()
+  list(APPEND POOLING_PLUGINS ${CMAKE_MATCH_1})
+  set(POOLING_PLUGIN_${CMAKE_MATCH_1}_DIR ${CMAKE_MATCH_2})
+  set(POOLING_PLUGIN_${CMAKE_MATCH_1}_ENTRY ${CMAKE_MATCH_3})
+  set(POOLING_PLUGIN_${CMAKE_MATCH_1}_HELP ${CMAKE_MATCH_4})
+endforeach()
+if(NOT POOLING_PLUGINS)
+  message(FATAL_ERROR "plugins.list names no plug-in")
+endif()
+
+# Compile definitions naming each plug-in's file for a test or benchmark:
+# <NAME>_PLUGIN, the path of target NAME's file (NAME in capitals), and
+# with a pattern given, <NAME><suffix> as the pattern with @NAME@ replaced.
+function(pooling_plugin_definitions target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PATTERNS")
+  foreach(name ${POOLING_PLUGINS})
+    string(TOUPPER ${name} upper)
+    target_compile_definitions(${target} PRIVATE ${upper}_PLUGIN="$<TARGET_FILE:${name}>")
+    foreach(pattern ${arg_PATTERNS})
+      string(REGEX MATCH "^[A-Z_]+=" suffix "${pattern}")
+      string(REGEX REPLACE "^[A-Z_]+=" "" value "${pattern}")
+      string(REPLACE "@NAME@" "${name}" value "${value}")
+      target_compile_definitions(${target} PRIVATE ${upper}${suffix}"${value}")
+    endforeach()
+    add_dependencies(${target} ${name})
+  endforeach()
+endfunction()
+
 # The host glue: the entry, the checks, the host sizes.
 set(POOLING_FRONT_DIR ${CMAKE_SOURCE_DIR}/front)
 set(POOLING_FRONT_SOURCES ${POOLING_FRONT_DIR}/pooling_front.cpp)
@@ -102,18 +138,18 @@ function(add_standin_plugin name kernel_dir entry_source)
   endif()
 endfunction()
 
-# Copies of both plug-ins whose every call takes one instruction-set level
-# (0 baseline, 1 x86-64-v2, 2 x86-64-v3): targets <plug-in><suffix><level>,
+# Copies of every plug-in whose every call takes one instruction-set level
+# (its index in pooling_levels: 0 baseline, 1 x86-64-v2, ...): targets <plug-in><suffix><level>,
 # files <out_dir>/level<level>/<plug-in>.<extension>, their target names
 # appended to the list variable targets_var.
 function(add_level_pinned_standin_plugins suffix out_dir targets_var)
   set(targets ${${targets_var}})
-  foreach(level 0 1 2)
-    foreach(plugin Krestal:max:krestal_entry.cpp Lumbrin:mean:lumbrin_entry.cpp)
-      string(REPLACE ":" ";" parts ${plugin})
-      list(GET parts 0 name)
-      list(GET parts 1 dir)
-      list(GET parts 2 entry)
+  list(LENGTH pooling_levels level_count)
+  math(EXPR last_level "${level_count} - 1")
+  foreach(level RANGE ${last_level})
+    foreach(name ${POOLING_PLUGINS})
+      set(dir ${POOLING_PLUGIN_${name}_DIR})
+      set(entry ${POOLING_PLUGIN_${name}_ENTRY})
       set(target ${name}${suffix}${level})
       add_standin_plugin_target(${target} ${name} ${CMAKE_SOURCE_DIR}/${dir}
         ${CMAKE_SOURCE_DIR}/${dir}/${entry} OFF)
@@ -124,4 +160,17 @@ function(add_level_pinned_standin_plugins suffix out_dir targets_var)
     endforeach()
   endforeach()
   set(${targets_var} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Every plug-in whose folder is the current source folder, for the stand-in
+# and for Octave: the build of a kernel's folder.
+function(add_plugins_of_this_folder)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(name ${POOLING_PLUGINS})
+    if(POOLING_PLUGIN_${name}_DIR STREQUAL folder)
+      add_standin_plugin(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${POOLING_PLUGIN_${name}_ENTRY})
+      add_octave_plugin(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${POOLING_PLUGIN_${name}_ENTRY}
+        ${POOLING_PLUGIN_${name}_HELP})
+    endif()
+  endforeach()
 endfunction()

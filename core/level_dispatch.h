@@ -23,9 +23,6 @@
 #include "trace.h"
 #include "window_walk.h"
 
-enum class instruction_level { baseline, x86_64_v2, x86_64_v3 };
-inline constexpr int instruction_level_count = 3;
-
 // The one guard of the wider levels: x86-64, and a compiler with GNU
 // builtins and GCC's target pragmas (GCC or Clang). Elsewhere, Microsoft's
 // compiler among them, or when the build asks for the baseline alone
@@ -41,9 +38,11 @@ inline constexpr int instruction_level_count = 3;
 #else
 #define POOLING_AVX_LEVEL 1
 #endif
+#define POOLING_CPU_SUPPORTS(feature) __builtin_cpu_supports(feature)
 #else
 #define POOLING_WIDER_LEVELS 0
 #define POOLING_AVX_LEVEL 0
+#define POOLING_CPU_SUPPORTS(feature) false
 #endif
 
 // GCC 12 and later name the levels, in target pragmas and in processor
@@ -51,58 +50,84 @@ inline constexpr int instruction_level_count = 3;
 // before 11 its pragmas), spell each level by its features instead: each
 // level is then compiled for exactly the features its check asks for, so
 // none that the check cannot ask for is used. On every processor that
-// runs a level's features the two spellings pick the same level.
+// runs a level's features the two spellings pick the same level. The AVX
+// test of both compilers includes the operating system's support for the
+// AVX registers.
 #if POOLING_WIDER_LEVELS && (defined(__clang__) || __GNUC__ < 12)
 #define POOLING_LEVELS_BY_FEATURES 1
+#define POOLING_SPELLING(by_name, by_features) by_features
 #else
 #define POOLING_LEVELS_BY_FEATURES 0
+#define POOLING_SPELLING(by_name, by_features) by_name
 #endif
+
+// The instruction-set levels, narrowest first: a row each, and the list of
+// rows. Everything else about a level follows from its row:
+//   ROW(id, name, built, target_by_name, target_by_features,
+//       check_by_name, check_by_features)
+// id: the enum value, and walk_<id> the namespace of its walk; name: as
+// compilers spell it; built: whether this build compiles its walk; the
+// targets: what its walk is compiled for, as GCC 12 names it and as the
+// features every other compiler spells; the checks: whether this processor
+// runs it, in the same two spellings. A new level is a row here, its name
+// in POOLING_LEVELS, and a namespace for its walk below.
+#define POOLING_LEVEL_baseline(ROW) ROW(baseline, "x86-64", 1, "", "", true, true)
+#define POOLING_LEVEL_x86_64_v2(ROW)                                                       \
+    ROW(x86_64_v2, "x86-64-v2", POOLING_WIDER_LEVELS, "arch=x86-64-v2",                    \
+        "sse3,ssse3,sse4.1,sse4.2,popcnt", POOLING_CPU_SUPPORTS("x86-64-v2"),              \
+        POOLING_CPU_SUPPORTS("sse3") && POOLING_CPU_SUPPORTS("ssse3") &&                   \
+            POOLING_CPU_SUPPORTS("sse4.1") && POOLING_CPU_SUPPORTS("sse4.2") &&            \
+            POOLING_CPU_SUPPORTS("popcnt"))
+#define POOLING_LEVEL_x86_64_v3(ROW)                                                       \
+    ROW(x86_64_v3, "x86-64-v3", POOLING_AVX_LEVEL, "arch=x86-64-v3",                       \
+        "sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma",                           \
+        POOLING_CPU_SUPPORTS("x86-64-v3"),                                                 \
+        POOLING_CPU_SUPPORTS("sse3") && POOLING_CPU_SUPPORTS("ssse3") &&                   \
+            POOLING_CPU_SUPPORTS("sse4.1") && POOLING_CPU_SUPPORTS("sse4.2") &&            \
+            POOLING_CPU_SUPPORTS("popcnt") && POOLING_CPU_SUPPORTS("avx") &&               \
+            POOLING_CPU_SUPPORTS("avx2") && POOLING_CPU_SUPPORTS("bmi") &&                 \
+            POOLING_CPU_SUPPORTS("bmi2") && POOLING_CPU_SUPPORTS("fma"))
+#define POOLING_LEVELS(ROW) \
+    POOLING_LEVEL_baseline(ROW) POOLING_LEVEL_x86_64_v2(ROW) POOLING_LEVEL_x86_64_v3(ROW)
+
+#define POOLING_LEVEL_ENUM_ROW(id, ...) id,
+enum class instruction_level { POOLING_LEVELS(POOLING_LEVEL_ENUM_ROW) };
+#undef POOLING_LEVEL_ENUM_ROW
+#define POOLING_LEVEL_COUNT_ROW(...) +1
+inline constexpr int instruction_level_count = 0 POOLING_LEVELS(POOLING_LEVEL_COUNT_ROW);
+#undef POOLING_LEVEL_COUNT_ROW
 
 // The level's name, as compilers spell it.
 inline const char* level_name(instruction_level level) {
-    switch (level) {
-        case instruction_level::x86_64_v2: return "x86-64-v2";
-        case instruction_level::x86_64_v3: return "x86-64-v3";
-        default: return "x86-64";
-    }
+#define POOLING_LEVEL_NAME_ROW(id, name, ...) \
+    if (level == instruction_level::id) return name;
+    POOLING_LEVELS(POOLING_LEVEL_NAME_ROW)
+#undef POOLING_LEVEL_NAME_ROW
+    return "x86-64";
 }
 
 // Whether this build has a walk compiled for the level.
 inline constexpr bool level_built(instruction_level level) {
-    return level == instruction_level::baseline ||
-           (level == instruction_level::x86_64_v2 && POOLING_WIDER_LEVELS) ||
-           (level == instruction_level::x86_64_v3 && POOLING_AVX_LEVEL);
+#define POOLING_LEVEL_BUILT_ROW(id, name, built, ...) \
+    if (level == instruction_level::id) return built;
+    POOLING_LEVELS(POOLING_LEVEL_BUILT_ROW)
+#undef POOLING_LEVEL_BUILT_ROW
+    return false;
 }
 
-// How the processor is asked for each wider level. The AVX test of both
-// compilers includes the operating system's support for the AVX
-// registers.
-#if POOLING_WIDER_LEVELS
-#if POOLING_LEVELS_BY_FEATURES
-inline bool processor_has_v2() {
-    return __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3") &&
-           __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
-           __builtin_cpu_supports("popcnt");
+// Whether this processor has what the level's walk is compiled for.
+inline bool processor_has_level(instruction_level level) {
+#define POOLING_LEVEL_CHECK_ROW(id, name, built, target_by_name, target_by_features, \
+                                check_by_name, check_by_features)                   \
+    if (level == instruction_level::id) return POOLING_SPELLING(check_by_name, check_by_features);
+    POOLING_LEVELS(POOLING_LEVEL_CHECK_ROW)
+#undef POOLING_LEVEL_CHECK_ROW
+    return false;
 }
-inline bool processor_has_v3() {
-    return processor_has_v2() && __builtin_cpu_supports("avx") &&
-           __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
-}
-#else
-inline bool processor_has_v2() { return __builtin_cpu_supports("x86-64-v2"); }
-inline bool processor_has_v3() { return __builtin_cpu_supports("x86-64-v3"); }
-#endif
-#endif
 
 // Whether this build has the level's walk and this processor runs it.
 inline bool level_runs_here(instruction_level level) {
-    if (!level_built(level)) return false;
-#if POOLING_WIDER_LEVELS
-    if (level == instruction_level::x86_64_v2) return processor_has_v2();
-    if (level == instruction_level::x86_64_v3) return processor_has_v3();
-#endif
-    return true;
+    return level_built(level) && processor_has_level(level);
 }
 
 #if POOLING_WIDER_LEVELS
@@ -119,7 +144,7 @@ inline bool processor_prefers_sse_blends() { return __builtin_cpu_is("intel"); }
 // takes x86-64-v2 over x86-64-v3 where the SSE4.1 blends are the cheaper;
 // the two levels' walks then do the same work at the same vector width. A
 // traced build takes the baseline walk alone; a benchmark's build may pin
-// a level (POOLING_PINNED_LEVEL, 0 to 2), to compare the levels on one
+// a level (POOLING_PINNED_LEVEL, the level's index), to compare the levels on one
 // machine.
 template <typename Kernel>
 instruction_level call_level() {
@@ -127,49 +152,58 @@ instruction_level call_level() {
 #if defined(POOLING_PINNED_LEVEL)
     return static_cast<instruction_level>(POOLING_PINNED_LEVEL);
 #else
+    for (int l = instruction_level_count - 1; l > 0; --l) {
+        const instruction_level level = static_cast<instruction_level>(l);
+        if (!level_runs_here(level)) continue;
 #if POOLING_WIDER_LEVELS
-    if (level_runs_here(instruction_level::x86_64_v3) &&
-        !(Kernel::visit_selects && processor_prefers_sse_blends())) {
-        return instruction_level::x86_64_v3;
-    }
+        if (level == instruction_level::x86_64_v3 && Kernel::visit_selects &&
+            processor_prefers_sse_blends()) {
+            continue;
+        }
 #endif
-    if (level_runs_here(instruction_level::x86_64_v2)) return instruction_level::x86_64_v2;
+        return level;
+    }
     return instruction_level::baseline;
 #endif
 }
 
-// Pragmas that compile every function between them for a wider level:
-// POOLING_BEGIN_X86_64_V2 or POOLING_BEGIN_X86_64_V3, then
-// POOLING_END_LEVEL. Each sets exactly what processor_has_v2() and
-// processor_has_v3() ask for; Clang spells the pragmas its own way. The
-// walk below and the benchmarks' floor passes both open them.
-#if POOLING_WIDER_LEVELS
+// Pragmas that compile every function between them for a level:
+// POOLING_BEGIN_LEVEL(id), then POOLING_END_LEVEL(id), for a wider level
+// (the baseline's walk is window_walk.h's, compiled for the build's own
+// target). Each sets exactly what the level's check asks for, in the
+// build's spelling; for a level the build does not compile they are empty. Clang
+// spells the pragmas its own way. The walk below and the benchmarks' floor
+// passes both open them.
+#define POOLING_PRAGMA(...) _Pragma(#__VA_ARGS__)
+#define POOLING_CAT_(a, b) a##b
+#define POOLING_CAT(a, b) POOLING_CAT_(a, b)
 #if defined(__clang__)
-#define POOLING_BEGIN_X86_64_V2 _Pragma("clang attribute push(__attribute__((target(\"sse3,ssse3,sse4.1,sse4.2,popcnt\"))), apply_to = function)")
-#define POOLING_BEGIN_X86_64_V3 _Pragma("clang attribute push(__attribute__((target(\"sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma\"))), apply_to = function)")
-#define POOLING_END_LEVEL _Pragma("clang attribute pop")
-#elif POOLING_LEVELS_BY_FEATURES
-#define POOLING_BEGIN_X86_64_V2 _Pragma("GCC push_options") _Pragma("GCC target(\"sse3,ssse3,sse4.1,sse4.2,popcnt\")")
-#define POOLING_BEGIN_X86_64_V3 _Pragma("GCC push_options") _Pragma("GCC target(\"sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma\")")
-#define POOLING_END_LEVEL _Pragma("GCC pop_options")
+#define POOLING_BEGIN_TARGET_1(target_string) \
+    POOLING_PRAGMA(clang attribute push(__attribute__((target(target_string))), apply_to = function))
+#define POOLING_END_TARGET_1 _Pragma("clang attribute pop")
 #else
-#define POOLING_BEGIN_X86_64_V2 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v2\")")
-#define POOLING_BEGIN_X86_64_V3 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v3\")")
-#define POOLING_END_LEVEL _Pragma("GCC pop_options")
+#define POOLING_BEGIN_TARGET_1(target_string) \
+    _Pragma("GCC push_options") POOLING_PRAGMA(GCC target(target_string))
+#define POOLING_END_TARGET_1 _Pragma("GCC pop_options")
 #endif
-#endif
+#define POOLING_BEGIN_TARGET_0(target_string)
+#define POOLING_END_TARGET_0
+#define POOLING_BEGIN_ROW(id, name, built, target_by_name, target_by_features, ...) \
+    POOLING_CAT(POOLING_BEGIN_TARGET_, built)(POOLING_SPELLING(target_by_name, target_by_features))
+#define POOLING_END_ROW(id, name, built, ...) POOLING_CAT(POOLING_END_TARGET_, built)
+#define POOLING_BEGIN_LEVEL(id) POOLING_LEVEL_##id(POOLING_BEGIN_ROW)
+#define POOLING_END_LEVEL(id) POOLING_LEVEL_##id(POOLING_END_ROW)
 
-// The walk for each wider level, in a namespace of its own.
-#if POOLING_WIDER_LEVELS
+// The walk for each wider level, in a namespace of its own. A level the
+// build does not compile keeps its namespace, compiled for the baseline
+// and never called, so that every level's dispatch reads the same.
 namespace walk_x86_64_v2 {
-POOLING_BEGIN_X86_64_V2
+POOLING_BEGIN_LEVEL(x86_64_v2)
 #include "window_walk_body.h"
-POOLING_END_LEVEL
+POOLING_END_LEVEL(x86_64_v2)
 }  // namespace walk_x86_64_v2
-#endif
-#if POOLING_AVX_LEVEL
 namespace walk_x86_64_v3 {
-POOLING_BEGIN_X86_64_V3
+POOLING_BEGIN_LEVEL(x86_64_v3)
 // At x86-64-v3 GCC keeps to 16-byte vectors, as at x86-64-v2: a window's
 // rows are every prows-th element of a column, and in 32-byte vectors GCC
 // gathers them with lane-crossing permutes (VPERMD) that cost more than
@@ -178,13 +212,12 @@ POOLING_BEGIN_X86_64_V3
 // 32-byte vectors instead (POOLING_V3_32_BYTE_VECTORS), to weigh the two
 // on a processor. Clang's target attribute cannot set the vector width; it
 // takes its own.
-#if !defined(__clang__) && !defined(POOLING_V3_32_BYTE_VECTORS)
+#if POOLING_AVX_LEVEL && !defined(__clang__) && !defined(POOLING_V3_32_BYTE_VECTORS)
 #pragma GCC target("prefer-vector-width=128")
 #endif
 #include "window_walk_body.h"
-POOLING_END_LEVEL
+POOLING_END_LEVEL(x86_64_v3)
 }  // namespace walk_x86_64_v3
-#endif
 
 // The walk compiled for the given level, which this build must have and
 // this processor must run; any other level takes the baseline walk.
@@ -192,19 +225,15 @@ template <typename Kernel, typename T>
 void walk_windows_at_level(instruction_level level, const T* tiles, const int32_t* data_dims,
                            const T* pool, T* values_out, T* idxs_out, int32_t ptr_offset,
                            int32_t tile_count) {
-#if POOLING_AVX_LEVEL
-    if (level == instruction_level::x86_64_v3) {
-        return walk_x86_64_v3::walk_windows<Kernel>(tiles, data_dims, pool, values_out,
-                                                    idxs_out, ptr_offset, tile_count);
+#define POOLING_WALK_ROW(id, ...)                                                        \
+    if constexpr (level_built(instruction_level::id)) {                                  \
+        if (level == instruction_level::id) {                                            \
+            return walk_##id::walk_windows<Kernel>(tiles, data_dims, pool, values_out,   \
+                                                   idxs_out, ptr_offset, tile_count);    \
+        }                                                                                \
     }
-#endif
-#if POOLING_WIDER_LEVELS
-    if (level == instruction_level::x86_64_v2) {
-        return walk_x86_64_v2::walk_windows<Kernel>(tiles, data_dims, pool, values_out,
-                                                    idxs_out, ptr_offset, tile_count);
-    }
-#endif
-    (void)level;
+    POOLING_LEVELS(POOLING_WALK_ROW)
+#undef POOLING_WALK_ROW
     walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset, tile_count);
 }
 

@@ -12,11 +12,12 @@
 // An input is read byte by byte from the front; bytes past its end read
 // as 0:
 //   the plug-in and the level its call takes: bit 0 the plug-in (0
-//     Krestal, 1 Lumbrin); bits 1-2 the copy called: 0 the plug-in as
-//     delivered, whose calls take the widest level this processor runs,
-//     1 to 3 its copy pinned to x86-64, x86-64-v2 or x86-64-v3, or, where
-//     this processor or build lacks that level, to the widest below it
-//     that runs here (the baseline always does); bits 3-7 unused;
+//     Krestal, 1 Lumbrin); bits 1-7, modulo 1 + the number of levels, the
+//     copy called: 0 the plug-in as delivered, whose calls take the
+//     widest level this processor runs, 1 + L its copy pinned to level L
+//     (x86-64, x86-64-v2, x86-64-v3, ...), or, where this processor or
+//     build lacks that level, to the widest below it that runs here (the
+//     baseline always does);
 //   nlhs % 8, nrhs % 5;
 //   for each argument: class % 16, flags (1 complex, 2 sparse), number of
 //     sizes % 7, each size (below 0xF0 the size itself, else one of
@@ -137,7 +138,7 @@ struct argument {
 // [1 + L] the one pinned to level L.
 constexpr int plugin_copies = 1 + instruction_level_count;
 
-// The copy an input asks for (bits 1-2 of its first byte), moved down to
+// The copy an input asks for (bits 1-7 of its first byte), moved down to
 // a level that runs here.
 int runnable_copy(int asked) {
     if (asked == 0) return 0;
@@ -233,7 +234,7 @@ call read_call(byte_reader& in) {
     call c;
     const uint8_t first = in.next();
     c.is_max = first % 2 == 0;
-    c.copy = runnable_copy((first >> 1) & 3);
+    c.copy = runnable_copy((first >> 1) % plugin_copies);
     c.nlhs = in.next() % 8;
     c.args.resize(in.next() % 5);
     for (size_t position = 0; position < c.args.size(); ++position) {

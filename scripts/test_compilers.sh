@@ -70,13 +70,14 @@ for compiler in "${compilers[@]}"; do
   start=$SECONDS
   echo "== $compiler ($($cxx --version | head -n 1))"
   # CXX stays set for the tests too: mkoctfile, under pkg install and
-  # build_mex.m, compiles with the compiler CXX names.
+  # build_mex.m, compiles with the compiler CXX names. (ctest from the
+  # build folder: CMake before 3.20 has no --test-dir.)
   if env CXX="$cxx" cmake -S . -B "$dir" "${common[@]}" "${options[@]}" > "$log" 2>&1 &&
      grep -h 'Instruction-set levels compiled' "$log" &&
      env CXX="$cxx" cmake --build "$dir" -j "$jobs" >> "$log" 2>&1 &&
-     env CXX="$cxx" POOLING_EXPECTED_LEVEL="$level" POOLING_EXPECTED_MAX_LEVEL="$max_level" \
-       ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" \
-       -E '^octave_package_(deb|deb_contents|reproducible)$' >> "$log" 2>&1; then
+     (cd "$dir" && env CXX="$cxx" POOLING_EXPECTED_LEVEL="$level" \
+        POOLING_EXPECTED_MAX_LEVEL="$max_level" ctest --output-on-failure --no-tests=error \
+        -j "$jobs" -E '^octave_package_(deb|deb_contents|reproducible)$') >> "$log" 2>&1; then
     passed=$((passed + 1))
     echo "-- $compiler: $(grep -h 'tests passed' "$log" | tail -n 1), calls at $level" \
          "(the max kernel's $max_level), $((SECONDS - start)) s"

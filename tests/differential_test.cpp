@@ -220,10 +220,15 @@ TEST_P(Differential, MeanDouble) {
     compare_with_plain_walk<double>(GetParam(), pooling::mean, 104);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Differential,
-                         ::testing::Values(instruction_level::baseline,
-                                           instruction_level::x86_64_v2,
-                                           instruction_level::x86_64_v3),
+std::vector<instruction_level> every_level() {
+    std::vector<instruction_level> levels;
+    for (int l = 0; l < instruction_level_count; ++l) {
+        levels.push_back(static_cast<instruction_level>(l));
+    }
+    return levels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Differential, ::testing::ValuesIn(every_level()),
                          [](const ::testing::TestParamInfo<instruction_level>& level) {
                              std::string name = level_name(level.param);
                              for (char& ch : name) ch = ch == '-' ? '_' : ch;

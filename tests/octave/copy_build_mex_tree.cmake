@@ -1,7 +1,8 @@
 # Usage: cmake -DSOURCE=dir -DDESTINATION=dir [-DLEAVE_OUT=path] -P copy_build_mex_tree.cmake
-# Copies what build_mex.m builds from (itself, the package's Makefile, the
-# core, the front end and the commands' folders) from the source tree SOURCE to a
-# fresh DESTINATION, leaving out the file LEAVE_OUT (relative to the tree).
+# Copies what build_mex.m builds from (itself, the list of plug-ins, the
+# package's Makefile, the core, the front end and the commands' folders)
+# from the source tree SOURCE to a fresh DESTINATION, leaving out the file
+# LEAVE_OUT (relative to the tree).
 foreach(variable SOURCE DESTINATION)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "copy_build_mex_tree.cmake: ${variable} is not set")
@@ -9,7 +10,7 @@ foreach(variable SOURCE DESTINATION)
 endforeach()
 file(REMOVE_RECURSE "${DESTINATION}")
 file(MAKE_DIRECTORY "${DESTINATION}/package/src")
-file(COPY "${SOURCE}/build_mex.m" "${SOURCE}/core" "${SOURCE}/front" "${SOURCE}/max" "${SOURCE}/mean"
+file(COPY "${SOURCE}/build_mex.m" "${SOURCE}/plugins.list" "${SOURCE}/core" "${SOURCE}/front" "${SOURCE}/max" "${SOURCE}/mean"
   DESTINATION "${DESTINATION}")
 file(COPY "${SOURCE}/package/src/Makefile" DESTINATION "${DESTINATION}/package/src")
 if(LEAVE_OUT)

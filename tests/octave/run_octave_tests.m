@@ -28,8 +28,10 @@ if isempty(test_files)
 end
 
 addpath(fullfile(here, 'support'));
-for command = {'Krestal', 'Lumbrin'}
-  printf('%s: %s\n', command{1}, which(command{1}));
+% The commands, from the source tree's list of plug-ins.
+rows = regexp(fileread(fullfile(here, '..', '..', 'plugins.list')), '(?m)^([A-Za-z]\w*) ', 'tokens');
+for row = rows
+  printf('%s: %s\n', row{1}{1}, which(row{1}{1}));
 end
 
 passed = 0;

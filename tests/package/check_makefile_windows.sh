@@ -62,18 +62,25 @@ TOOL
 } > "$tool"
 chmod +x "$tool"
 
+# The plug-ins of plugins.list, as the Makefile takes them.
+plugins=()
+plugin_lists=()
+while read -r name folder entry help; do
+  plugins+=("$name")
+  plugin_lists+=("${name}_SOURCES=$folder/$entry" "${name}_HELP=$folder/$help")
+done < <(grep -E '^[A-Za-z]' "$source_dir/plugins.list")
+[ ${#plugins[@]} -gt 0 ] || { echo "plugins.list names no plug-in" >&2; exit 1; }
 "$make" --no-print-directory -f "$source_dir/package/src/Makefile" -j 4 \
   SOURCE_DIR="$source_dir" OUT_DIR="$scratch/out" HELP_DIR="$scratch/out" OBJ_DIR="$scratch/obj" \
   MKOCTFILE="$tool" OBJDUMP="$objdump" POOLING_WARNINGS_AS_ERRORS=1 \
-  PLUGINS="Krestal Lumbrin" FRONT_SOURCES=front/pooling_front.cpp \
-  Krestal_SOURCES=max/krestal_entry.cpp Krestal_HELP=max/Krestal.m \
-  Lumbrin_SOURCES=mean/lumbrin_entry.cpp Lumbrin_HELP=mean/Lumbrin.m > "$scratch/make.log" 2>&1 || {
+  PLUGINS="${plugins[*]}" FRONT_SOURCES=front/pooling_front.cpp \
+  "${plugin_lists[@]}" > "$scratch/make.log" 2>&1 || {
   cat "$scratch/make.log" >&2
   exit 1
 }
 
 failures=0
-for plugin in Krestal Lumbrin; do
+for plugin in "${plugins[@]}"; do
   exports=$("$objdump" -p "$scratch/out/$plugin.mex" |
             sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' | sort | xargs)
   if [ "$exports" != "$marker mexFunction" ]; then
@@ -83,4 +90,4 @@ for plugin in Krestal Lumbrin; do
   [ -f "$scratch/out/$plugin.m" ] || { echo "no $plugin.m beside $plugin.mex" >&2; failures=$((failures + 1)); }
 done
 [ "$failures" -eq 0 ] || exit 1
-echo "Krestal.mex, Lumbrin.mex: export mexFunction and the tool's $marker alone"
+echo "${plugins[*]/%/.mex}: export mexFunction and the tool's $marker alone"

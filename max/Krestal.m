@@ -66,14 +66,15 @@ function [max_value, idxs] = Krestal(x, pooling_shape)
 %   See also Lumbrin.
 
 % This file holds the help text, and after its body the checks of an
-% install. The compiled plug-in beside it (Krestal.mex in Octave,
-% Krestal.mexa64 and the like in MATLAB) takes precedence over it, so this
-% body runs only when the plug-in is missing.
+% install and the demos. The compiled plug-in beside it (Krestal.mex in
+% Octave, Krestal.mexa64 and the like in MATLAB) takes precedence over it,
+% so this body runs only when the plug-in is missing.
 error('Krestal:notBuilt', ['Krestal: the compiled plug-in is not built or not ' ...
       'beside this file; build it with CMake or build_mex.m']);
 end
 
-% Checks of an installed Krestal: `test Krestal` (or `pkg test pooling`).
+% Checks of an installed Krestal: `test Krestal` (or `pkg test pooling`);
+% the demos: `demo Krestal`.
 %!assert (exist ("Krestal"), 3)
 %!test
 %! x = single (rand (6, 5, 3, 2));

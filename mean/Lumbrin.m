@@ -61,14 +61,15 @@ function [max_value, idxs] = Lumbrin(x, pooling_shape)
 %   See also Krestal.
 
 % This file holds the help text, and after its body the checks of an
-% install. The compiled plug-in beside it (Lumbrin.mex in Octave,
-% Lumbrin.mexa64 and the like in MATLAB) takes precedence over it, so this
-% body runs only when the plug-in is missing.
+% install and the demos. The compiled plug-in beside it (Lumbrin.mex in
+% Octave, Lumbrin.mexa64 and the like in MATLAB) takes precedence over it,
+% so this body runs only when the plug-in is missing.
 error('Lumbrin:notBuilt', ['Lumbrin: the compiled plug-in is not built or not ' ...
       'beside this file; build it with CMake or build_mex.m']);
 end
 
-% Checks of an installed Lumbrin: `test Lumbrin` (or `pkg test pooling`).
+% Checks of an installed Lumbrin: `test Lumbrin` (or `pkg test pooling`);
+% the demos: `demo Lumbrin`.
 %!assert (exist ("Lumbrin"), 3)
 %!test
 %! [mv, ix] = Lumbrin (reshape (1:16, 4, 4), [2 2]);

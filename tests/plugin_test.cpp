@@ -1,5 +1,6 @@
 // Krestal and Lumbrin called through the stand-in host, as a host calls
 // them: loaded from their plug-in files, outputs poisoned before filling.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,6 +144,8 @@ std::vector<check_case> check_cases() {
          same_type},
         {"single x, double pool", 2, [] { return v{single_array({4, 4}), double_pool(2, 2)}; },
          same_type},
+        {"single x, 1 x 1 double pool: same type before count", 2,
+         [] { return v{single_array({4, 4}), make_input<double>({1, 1}, {2})}; }, same_type},
         {"1 x 1 pool", 2, [] { return v{single_array({4, 4}), make_input<float>({1, 1}, {2})}; },
          pooling_count},
         {"0 x 0 pool", 2, [] { return v{single_array({4, 4}), single_array({0, 0})}; },
@@ -174,6 +177,9 @@ std::vector<check_case> check_cases() {
          pooling_values},
         {"65536 x 65536 x", 2,
          [] { return v{standin_describe(mxSINGLE_CLASS, {65536, 65536}), single_pool(2, 2)}; },
+         data_too_large},
+        {"65536 x 65536 x 0: rows x cols past the limit before a zero", 2,
+         [] { return v{standin_describe(mxSINGLE_CLASS, {65536, 65536, 0}), single_pool(2, 2)}; },
          data_too_large},
         {"46341 x 46341 x", 2,
          [] { return v{standin_describe(mxDOUBLE_CLASS, {46341, 46341}), double_pool(2, 2)}; },
@@ -208,6 +214,48 @@ TEST(Checks, EachBadCallEndsWithItsMessageAndNoOutput) {
             for (mxArray* a : inputs) standin_destroy(a);
         }
     }
+}
+
+// ---------------------------------------------------------------- support
+// The tests' own checks see the faults they are there for: a -0 for a +0,
+// an index one off past 2^24, an array a call leaves behind.
+
+TEST(Support, ComparisonsSeeEveryBit) {
+    EXPECT_FALSE(same_bits(-0.0, 0.0));
+    EXPECT_FALSE(same_bits(-0.0f, 0.0f));
+    EXPECT_NONFATAL_FAILURE(
+        expect_pooled(pooled<double>{{-0.0}, {1}}, pooled<double>{{0.0}, {1}}, "zeros"),
+        "window 0 value");
+    EXPECT_NONFATAL_FAILURE(expect_pooled(pooled<float>{{1}, {16777216.0f}},
+                                          pooled<float>{{1}, {16777218.0f}}, "index"),
+                            "window 0 index");
+}
+
+mxArray* stray_array = nullptr;
+
+extern "C" void leaves_an_array_behind(int, mxArray* plhs[], int, const mxArray*[]) {
+    const mwSize dims[1] = {1};
+    plhs[0] = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+    plhs[1] = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+    stray_array = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+}
+
+extern "C" void creates_then_fails(int, mxArray* plhs[], int, const mxArray*[]) {
+    const mwSize dims[1] = {1};
+    plhs[0] = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+    mexErrMsgTxt("fails");
+}
+
+TEST(Support, CallPluginSeesArraysLeftBehind) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            standin_result r = call_plugin(leaves_an_array_behind, 2, {});
+            standin_free_outputs(r);
+        },
+        "left arrays alive besides its outputs");
+    standin_destroy(stray_array);
+    EXPECT_NONFATAL_FAILURE(call_plugin(creates_then_fails, 2, {}),
+                            "a failed call created arrays");
 }
 
 // ---------------------------------------------------------------- shapes

@@ -31,6 +31,7 @@
 %!   {double(x), ones(1, 2, 2, "single")}, 2, m.pooling_dimensions
 %!   {double(x), p},                      2, m.same_type
 %!   {x, [2 2]},                          2, m.same_type
+%!   {x, 2},                              2, m.same_type
 %!   {x, single(2)},                      2, m.pooling_count
 %!   {x, single([])},                     2, m.pooling_count
 %!   {x, zeros(0, 2, "single")},          2, m.pooling_count

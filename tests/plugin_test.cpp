@@ -398,6 +398,8 @@ const std::vector<value_case> value_cases = {
      {2, 2}, {lowest_marker}, {0}},
     {"no choice in a later tile points before it", pooling::max, {1, 2, 2}, {3, 4, nan, -inf},
      {1, 2}, {4, lowest_marker}, {2, 2}},
+    {"no choice in a later window points before its image, not the window", pooling::max,
+     {2, 2}, {1, 2, nan, nan}, {2, 1}, {2, lowest_marker}, {2, 0}},
     {"-0 before +0", pooling::max, {2, 1}, {-0.0, 0.0}, {2, 1}, {-0.0}, {1}},
     {"+0 before -0", pooling::max, {2, 1}, {0.0, -0.0}, {2, 1}, {0.0}, {1}},
     {"+Inf chosen, first of several", pooling::max, {2, 2}, {1, inf, inf, 2}, {2, 2}, {inf},

@@ -1,9 +1,10 @@
 # The Octave package pooling-<version>.tar.gz, assembled at build time from
 # the project's own sources and help files: the plug-ins registered with
-# add_octave_plugin, the front end, DESCRIPTION, COPYING (LICENSE), NEWS,
-# INDEX and src/Makefile. Written to POOLING_PACKAGE_DIR by the target
-# octave_package (part of the default build whenever Octave is found),
-# together with the debian/ folder scripts/package.sh builds the .deb with.
+# add_octave_plugin, the front end, DESCRIPTION, CITATION, COPYING
+# (LICENSE), NEWS, INDEX and src/Makefile. Written to POOLING_PACKAGE_DIR
+# by the target octave_package (part of the default build whenever Octave
+# is found), together with the debian/ folder scripts/package.sh builds
+# the .deb with.
 
 set(POOLING_PACKAGE_NAME pooling)
 # The oldest Octave the package has been tested with: its Depends.
@@ -43,6 +44,9 @@ function(add_octave_package)
   # What does not change with the sources is written at configure time.
   set(generated ${CMAKE_BINARY_DIR}/octave_package_files)
   configure_file(${source_root}/package/DESCRIPTION.in ${generated}/DESCRIPTION @ONLY)
+  # CITATION, what `citation pooling` prints, takes the release's year.
+  string(SUBSTRING ${POOLING_RELEASE_DATE} 0 4 POOLING_RELEASE_YEAR)
+  configure_file(${source_root}/package/CITATION.in ${generated}/CITATION @ONLY)
   file(WRITE ${generated}/src/plugins.mk.new "${make_lists}\n")
   configure_file(${generated}/src/plugins.mk.new ${generated}/src/plugins.mk COPYONLY)
   # The commands whose help files debian/check.m tests.
@@ -82,7 +86,7 @@ function(add_octave_package)
     "set(gzip \"${POOLING_GZIP}\")\n")
   configure_file(${manifest}.new ${manifest} COPYONLY)
 
-  set(templates ${generated}/DESCRIPTION ${generated}/src/plugins.mk ${source_root}/package/src/Makefile
+  set(templates ${generated}/DESCRIPTION ${generated}/CITATION ${generated}/src/plugins.mk ${source_root}/package/src/Makefile
     ${source_root}/LICENSE ${source_root}/NEWS ${source_root}/package/INDEX)
   add_custom_command(OUTPUT ${POOLING_PACKAGE_TARBALL}
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DOUT_DIR=${POOLING_PACKAGE_DIR}

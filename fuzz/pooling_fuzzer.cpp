@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_messages.h"
 #include "level_dispatch.h"
 #include "max_pool_tile.h"
 #include "mean_pool_tile.h"
@@ -52,23 +53,6 @@ constexpr size_t max_stored_elements = 16384;
 const mwSize large_sizes[16] = {2147483647, 2147483646, 1073741824, 715827883, 65537,    65536,
                                 46341,      46340,      16777217,   16777216,  16777215, 1048576,
                                 32768,      4097,       1024,       256};
-
-namespace messages {
-const char input_count[] = "Must have 2 input arguments: x, pooling_shape";
-const char output_count[] = "Must have 2 output arguments ([max_value, idxs])";
-const char data_type[] = "Input data must be real, single/double type";
-const char pooling_type[] = "Pooling dimensions (rows, cols) must be real, single/double type";
-const char not_full[] = "Input data and pooling dimensions must be full (non-sparse) arrays";
-const char pooling_dimensions[] = "Pooling data must have 2-dimensions (prows, pcols)";
-const char same_type[] = "Input data and pooling need to be of the same type";
-const char pooling_count[] = "Pooling shape must have at least 2 elements (prows, pcols)";
-const char pooling_values[] =
-    "Pooling dimensions (prows, pcols) must be whole numbers from 1 to 2147483647";
-const char data_too_large[] =
-    "Input data must have at most 2147483647 elements in its first four dimensions";
-const char data_empty_beyond_four[] =
-    "Input data must have no zero size beyond its fourth dimension";
-}  // namespace messages
 
 struct byte_reader {
     const uint8_t* data;
@@ -304,25 +288,25 @@ double stored_value(const mxArray* a, size_t i) {
 
 // The error table, row by row, from what the user can see of the call.
 const char* expected_message(const call& c) {
-    if (c.args.size() != 2) return messages::input_count;
-    if (c.nlhs != 2) return messages::output_count;
+    if (c.args.size() != 2) return expected_messages::input_count;
+    if (c.nlhs != 2) return expected_messages::output_count;
     const argument& x = c.args[0];
     const argument& pool = c.args[1];
-    if (x.is_complex || !is_float_class(x.class_id)) return messages::data_type;
-    if (pool.is_complex || !is_float_class(pool.class_id)) return messages::pooling_type;
-    if (x.is_sparse || pool.is_sparse) return messages::not_full;
+    if (x.is_complex || !is_float_class(x.class_id)) return expected_messages::data_type;
+    if (pool.is_complex || !is_float_class(pool.class_id)) return expected_messages::pooling_type;
+    if (x.is_sparse || pool.is_sparse) return expected_messages::not_full;
     const std::vector<mwSize> x_dims = standin_dims(x.array);
     const std::vector<mwSize> pool_dims = standin_dims(pool.array);
-    if (pool_dims.size() != 2) return messages::pooling_dimensions;
-    if (x.class_id != pool.class_id) return messages::same_type;
-    if (element_count(pool_dims) < 2) return messages::pooling_count;
+    if (pool_dims.size() != 2) return expected_messages::pooling_dimensions;
+    if (x.class_id != pool.class_id) return expected_messages::same_type;
+    if (element_count(pool_dims) < 2) return expected_messages::pooling_count;
     if (!is_whole_pool_size(stored_value(pool.array, 0)) ||
         !is_whole_pool_size(stored_value(pool.array, 1))) {
-        return messages::pooling_values;
+        return expected_messages::pooling_values;
     }
-    if (product_of_first_four(x_dims) > int32_limit) return messages::data_too_large;
+    if (product_of_first_four(x_dims) > int32_limit) return expected_messages::data_too_large;
     for (size_t d = 4; d < x_dims.size(); ++d) {
-        if (x_dims[d] == 0) return messages::data_empty_beyond_four;
+        if (x_dims[d] == 0) return expected_messages::data_empty_beyond_four;
     }
     return nullptr;
 }

@@ -43,8 +43,13 @@ function [max_value, idxs] = Lumbrin(x, pooling_shape)
 %
 %   Single precision: in a single call the indices are single values too,
 %   so above 2^24 = 16777216 they are rounded to the nearest single, ties
-%   to even (16777217 becomes 16777216). Use double input when exact
-%   indices into more than 16777216 elements matter.
+%   to even (16777217 becomes 16777216). In a single x of more than
+%   16777216 elements (an MNIST-sized batch, 28 x 28 x 1 x 60000, has 47
+%   million), x(idxs) then reaches wrong elements, with no error. Pool
+%   double(x) instead, or pool the stack in parts along its samples, each
+%   of at most 16777216 elements, and add each part's offset in double:
+%     [v, i] = Lumbrin(x(:, :, :, first:last), pooling_shape);
+%     i = double(i) + (first - 1) * size(x, 1) * size(x, 2) * size(x, 3);
 %
 %   Example:
 %     x = reshape(1:16, 4, 4);
@@ -56,14 +61,15 @@ function [max_value, idxs] = Lumbrin(x, pooling_shape)
 %   See also Krestal.
 
 % This file holds the help text, and after its body the checks of an
-% install. The compiled plug-in beside it (Lumbrin.mex in Octave,
-% Lumbrin.mexa64 and the like in MATLAB) takes precedence over it, so this
-% body runs only when the plug-in is missing.
+% install and the demos. The compiled plug-in beside it (Lumbrin.mex in
+% Octave, Lumbrin.mexa64 and the like in MATLAB) takes precedence over it,
+% so this body runs only when the plug-in is missing.
 error('Lumbrin:notBuilt', ['Lumbrin: the compiled plug-in is not built or not ' ...
       'beside this file; build it with CMake or build_mex.m']);
 end
 
-% Checks of an installed Lumbrin: `test Lumbrin` (or `pkg test pooling`).
+% Checks of an installed Lumbrin: `test Lumbrin` (or `pkg test pooling`);
+% the demos: `demo Lumbrin`.
 %!assert (exist ("Lumbrin"), 3)
 %!test
 %! [mv, ix] = Lumbrin (reshape (1:16, 4, 4), [2 2]);
@@ -78,3 +84,25 @@ end
 %! assert (size (mv), [3 3 3 2]);
 %! assert (size (ix), [54 1]);
 %!error <^Lumbrin: Pooling dimensions \(prows, pcols\) must be whole numbers from 1 to 2147483647$> [mv, ix] = Lumbrin (ones (4), [0 2]);
+
+%!demo
+%! ## Octave's sombrero picture beside its mean pooling over 8 x 8 windows.
+%! ## Every mean divides by the full window area, 64: the last window row
+%! ## (6 pixels high) and column (1 pixel wide), cut off at the edges, come
+%! ## out darker than the white background they average.
+%! x = single (imread ("octave-sombrero.png")) / 255;
+%! [mv, ix] = Lumbrin (x, single ([8 8]));
+%! subplot (1, 2, 1);
+%! imshow (x);
+%! title (sprintf ("x: %d x %d x %d", size (x)));
+%! subplot (1, 2, 2);
+%! imshow (mv);
+%! title (sprintf ("Lumbrin (x, [8 8]): %d x %d x %d", size (mv)));
+
+%!demo
+%! ## A 3 x 5 image over 2 x 2 windows; the last window row and column are
+%! ## cut off at its edges and still divide by 4 (mv(2, 3) is 9 / 4). Each
+%! ## index is the position in the whole of x of the window's last element,
+%! ## its bottom-right one after any cut-off.
+%! x = [4 9 2 7 1; 3 5 8 6 0; 1 2 6 4 9]
+%! [mv, ix] = Lumbrin (x, [2 2])

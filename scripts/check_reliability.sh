@@ -15,7 +15,9 @@
 # no benchmark, fuzzer or Octave plug-ins there, and only the tests whose
 # calls take the level run (CTest label "level"). The fuzzer calls the
 # delivered plug-ins and copies pinned to each level, as each input
-# picks. A level the processor lacks is skipped, and said so.
+# picks. A level the processor lacks is skipped, and said so. The suites
+# run the test programs through CTest, valgrind as the launcher of each
+# (cmake/pooling_test_programs.cmake), so a new program joins every pass.
 # Usage: bash scripts/check_reliability.sh [fuzz seconds, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,28 +55,61 @@ among() {
   return 1
 }
 # The level the delivered calls of both kernels take, or "-" where the
-# two differ, and the levels this processor runs, as a differential test
-# program prints them ("[ level    ] calls take L, the max kernel's M
-# (this processor runs: L...)"), run by the given command: words, the
-# level taken first.
+# two differ, then the levels this processor runs: as a differential test
+# program, run by the given command (words), records them in its XML
+# report. Fails when any is missing or not a level's name.
+levels_report=$(mktemp)
+trap 'rm -f "$levels_report"' EXIT
 levels_of() {
-  local line taken max_taken runs
-  line=$("$@" --gtest_filter='Levels.*' --gtest_brief=1 | grep '^\[ level') || {
-    echo "check_reliability: no level line from $*" >&2
+  local taken max_taken runs level
+  rm -f "$levels_report"
+  "$@" --gtest_filter='Levels.*' --gtest_brief=1 --gtest_output="xml:$levels_report" >&2 ||
     return 1
-  }
-  read -r taken max_taken runs <<< "$(sed -E \
-    's/.*calls take ([^ ,]+), the max kernel.s ([^ ]+) \(this processor runs: (.*)\)$/\1 \2 \3/' \
-    <<< "$line")"
+  if ! { taken=$(recorded call_level) && max_taken=$(recorded max_call_level) &&
+         runs=$(recorded levels_run_here); }; then
+    echo "check_reliability: no levels in the XML report of $*" >&2
+    return 1
+  fi
+  for level in $taken $max_taken $runs; do
+    among "$level" "${all_levels[@]}" && continue
+    echo "check_reliability: $* reports a level \"$level\", none of ${all_levels[*]}" >&2
+    return 1
+  done
   [ "$taken" = "$max_taken" ] || taken=-
   echo "$taken $runs"
+}
+# A property of that report: older GoogleTest writes it as an attribute.
+recorded() {
+  sed -n -E "s/.*(<property name=\"$1\" value=| $1=)\"([^\"]*)\".*/\2/p" "$levels_report" |
+    grep -m 1 .
+}
+# The test programs of a build (or the level ones: labels as
+# cmake/pooling_test_programs.cmake gives them) through CTest, each under
+# the words of POOLING_TEST_LAUNCHER if set. None selected is a failure,
+# and so is one whose command would not start with the launcher.
+programs='^(program|level)$'
+run_programs() {
+  local tree=$1 labels=$2 tests total launched
+  tests=$(ctest --test-dir "$tree" --show-only=json-v1 -L "$labels")
+  total=$(grep -o '"command" *:' <<< "$tests" | wc -l)
+  launched=$(grep -oF '"exec $POOLING_TEST_LAUNCHER \"$@\""' <<< "$tests" | wc -l)
+  if [ "$total" -eq 0 ]; then
+    echo "check_reliability: no tests labelled $labels in $tree" >&2
+    return 1
+  elif [ "$launched" -ne "$total" ]; then
+    echo "check_reliability: $((total - launched)) of the $total tests labelled $labels in" \
+      "$tree would run without the launcher" >&2
+    return 1
+  fi
+  ctest --test-dir "$tree" --output-on-failure --no-tests=error -j "$jobs" -L "$labels"
 }
 
 begin "Stand-in suite under AddressSanitizer and UndefinedBehaviorSanitizer, as delivered"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_FUZZ=ON
 cmake --build build-sanitize -j "$jobs"
-read -r widest runs_here <<< "$(levels_of build-sanitize/tests/differential_test)"
+levels=$(levels_of build-sanitize/tests/differential_test)
+read -r widest runs_here <<< "$levels"
 read -ra runs_here <<< "$runs_here"
 if [ "$widest" = - ]; then
   echo "-- the kernels' calls take different levels here (this processor runs: ${runs_here[*]})"
@@ -98,7 +133,7 @@ for level in "${all_levels[@]}"; do
     -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_SANITIZE=ON -DPOOLING_BENCHMARKS=OFF \
     -DPOOLING_PIN_LEVEL="$level"
   cmake --build "$tree" -j "$jobs"
-  POOLING_EXPECTED_LEVEL=$level POOLING_EXPECTED_MAX_LEVEL=$level ctest --test-dir "$tree" --output-on-failure -j "$jobs" -L '^level$'
+  POOLING_EXPECTED_LEVEL=$level POOLING_EXPECTED_MAX_LEVEL=$level run_programs "$tree" '^level$'
   checked[$level]=sanitizers
   end
 done
@@ -120,16 +155,15 @@ grep -E "^INFO: Loaded|INITED|DONE|^stat::|^pooling_fuzzer: calls" "$fuzz_dir/lo
 for level in "${runs_here[@]}"; do checked[$level]+=" fuzzer"; done
 end
 
-valgrind_run() {
-  valgrind -q --error-exitcode=99 --leak-check=full \
-    --show-leak-kinds=definite,indirect,possible \
-    --errors-for-leak-kinds=definite,indirect,possible "$@"
-}
+valgrind=(valgrind -q --error-exitcode=99 --leak-check=full
+          --show-leak-kinds=definite,indirect,possible
+          --errors-for-leak-kinds=definite,indirect,possible)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_WARNINGS_AS_ERRORS=ON
 cmake --build build -j "$jobs"
 # valgrind runs the program on a processor of its own, which may lack a
 # level the real one has.
-read -r valgrind_widest valgrind_runs <<< "$(levels_of valgrind_run build/tests/differential_test)"
+levels=$(levels_of "${valgrind[@]}" build/tests/differential_test)
+read -r valgrind_widest valgrind_runs <<< "$levels"
 read -ra valgrind_runs <<< "$valgrind_runs"
 for level in "${all_levels[@]}"; do
   if ! among "$level" "${runs_here[@]}"; then
@@ -143,22 +177,23 @@ for level in "${all_levels[@]}"; do
   if [ "$level" = "$valgrind_widest" ]; then
     begin "Stand-in suite under valgrind memcheck, as delivered: $level"
     tree=build
-    tests=(standin_host_test kernel_test plugin_test trace_test)
+    labels=$programs
   else
     begin "Stand-in suite under valgrind memcheck at $level"
     tree=build-level-$level
     cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DPOOLING_WARNINGS_AS_ERRORS=ON \
       -DPOOLING_BENCHMARKS=OFF -DPOOLING_PIN_LEVEL="$level"
     cmake --build "$tree" -j "$jobs"
-    # The stand-in host's own test does not depend on the level.
-    tests=(kernel_test plugin_test trace_test)
+    # The other programs (the stand-in host's own test) do not depend on
+    # the level: they run as delivered, or, where valgrind's kernels take
+    # different levels there, in the widest pinned build.
+    labels='^level$'
+    if [ "$valgrind_widest" = - ] && [ "$level" = "${valgrind_runs[-1]}" ]; then
+      labels=$programs
+    fi
   fi
-  POOLING_EXPECTED_LEVEL=$level POOLING_EXPECTED_MAX_LEVEL=$level valgrind_run "$tree/tests/differential_test" \
-    --gtest_filter='Levels.*' --gtest_brief=1 | grep '^\[ level'
-  for test in "${tests[@]}"; do
-    echo "-- $test"
-    valgrind_run "$tree/tests/$test" --gtest_brief=1
-  done
+  POOLING_TEST_LAUNCHER="${valgrind[*]}" POOLING_EXPECTED_LEVEL=$level \
+    POOLING_EXPECTED_MAX_LEVEL=$level run_programs "$tree" "$labels"
   checked[$level]+=" valgrind"
   end
 done

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Demonstrates both commands in GNU Octave: installs what is missing,
-# builds the Octave plug-ins, runs the call example and pools Octave's
-# sombrero picture into PNG files. Usage: bash scripts/demo.sh [OUTPUT_DIR]
+# builds the Octave plug-ins, runs the call example and draws two PNG
+# pictures: Octave's sombrero picture beside its max- and mean-pooled
+# versions, and a small image cut into windows with what each command gives.
+# Usage: bash scripts/demo.sh [OUTPUT_DIR]   (default build/demo;
+# docs/images remakes the README's pictures)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

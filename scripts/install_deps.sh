@@ -34,8 +34,10 @@ octave_tools=(octave "$octave_dev")
 # build without build-essential, which dpkg-dev only recommends.
 deb_tools=(dpkg-dev build-essential debhelper dh-octave)
 # git: the reproducible-package test copies the files git lists.
+# gnuplot-nox: the graphics toolkit octave-cli draws with where there is
+# no display (the demonstration's pictures, the test of the package's demos).
 packages=("${build_tools[@]}" binutils libgtest-dev libbenchmark-dev git
-          "${octave_tools[@]}" "${deb_tools[@]}")
+          "${octave_tools[@]}" "${deb_tools[@]}" gnuplot-nox)
 case "${1:-}" in
   reliability) packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind) ;;
   package) packages=("${build_tools[@]}") ;;

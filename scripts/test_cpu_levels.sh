@@ -5,8 +5,11 @@
 # it at the first instruction that processor lacks. The stand-in suite's
 # test programs run as a baseline x86-64 (qemu64), an x86-64-v2 (Nehalem)
 # and an x86-64-v3 (Haswell) processor, each told which level its calls
-# must take; the Octave suite, boundary tests included, runs on the
-# baseline one. CI runs it after scripts/check_reliability.sh.
+# must take, through CTest (qemu the launcher of each test program, as
+# cmake/pooling_test_programs.cmake has it), so a new program joins them;
+# the Octave suite, boundary tests included, runs on the baseline one. The
+# count at the end is of CTest's tests and the Octave runs.
+# CI runs it after scripts/check_reliability.sh.
 # Usage: bash scripts/test_cpu_levels.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,18 +26,68 @@ cmake --build build -j "$jobs" > /dev/null
 
 failed=0
 passed=0
+log=build/cpu_level_run.log
 run() {
   local what=$1
   shift
-  if "$@" > build/cpu_level_run.log 2>&1; then
+  if "$@" > "$log" 2>&1; then
     passed=$((passed + 1))
-    echo "-- $what: $(grep -hE '^\[ level|^\[  (PASSED|SKIPPED) +\] [0-9]|^[0-9]+ passed' \
-      build/cpu_level_run.log | sed -E 's/^\[ *([A-Za-z]+) *\] /\1 /' | paste -sd ';' - | sed 's/;/; /g')"
+    echo "-- $what: $(grep -hE '^[0-9]+ passed' "$log")"
   else
     failed=$((failed + 1))
     echo "-- $what: FAILED"
-    tail -n 40 build/cpu_level_run.log
+    tail -n 40 "$log"
   fi
+}
+# The levels a differential test program, run by the given command
+# (words), records in its XML report (not the line it prints, which is for
+# people): the mean and the max kernel's calls, then those the processor
+# runs, a line each. Fails when any is missing.
+levels_report=$(mktemp)
+trap 'rm -f "$levels_report"' EXIT
+levels_of() {
+  local name
+  rm -f "$levels_report"
+  "$@" --gtest_filter='Levels.*' --gtest_brief=1 --gtest_output="xml:$levels_report" > "$log" 2>&1 || {
+    cat "$log" >&2
+    return 1
+  }
+  for name in call_level max_call_level levels_run_here; do
+    # Older GoogleTest writes a property as an attribute.
+    sed -n -E "s/.*(<property name=\"$name\" value=| $name=)\"([^\"]*)\".*/\2/p" \
+      "$levels_report" | grep -m 1 . || {
+      echo "cpu-levels: no $name in the XML report of $*" >&2
+      return 1
+    }
+  done
+}
+# Every test program of build/ through CTest, under the launcher given
+# (words): each of its tests counts. None selected is a failure, and so is
+# one whose command would not start with the launcher.
+run_programs() {
+  local tests total launched summary tests_failed
+  tests=$(ctest --test-dir build --show-only=json-v1 -L '^(program|level)$')
+  total=$(grep -o '"command" *:' <<< "$tests" | wc -l)
+  launched=$(grep -oF '"exec $POOLING_TEST_LAUNCHER \"$@\""' <<< "$tests" | wc -l)
+  if [ "$total" -eq 0 ] || [ "$launched" -ne "$total" ]; then
+    failed=$((failed + 1))
+    echo "-- test programs: FAILED, $launched of $total tests through the launcher"
+    return
+  fi
+  if POOLING_TEST_LAUNCHER="$*" ctest --test-dir build -L '^(program|level)$' --no-tests=error \
+      --output-on-failure -j "$jobs" > "$log" 2>&1; then
+    passed=$((passed + total))
+    echo "-- test programs: $total tests passed"
+    return
+  fi
+  # CTest's summary: "N% tests passed, F tests failed out of T".
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of' "$log") || summary=
+  read -r _ _ _ tests_failed _ <<< "$summary"
+  [ "${tests_failed:-0}" -gt 0 ] || tests_failed=1
+  passed=$((passed + total - tests_failed))
+  failed=$((failed + tests_failed))
+  echo "-- test programs: FAILED${summary:+, $summary}"
+  grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" | tail -n 60
 }
 
 # Each model, its level, and the level of the max kernel's calls: qemu's
@@ -43,10 +96,11 @@ for model_levels in qemu64:x86-64:x86-64 Nehalem:x86-64-v2:x86-64-v2 \
     Haswell:x86-64-v3:x86-64-v2; do
   IFS=: read -r model level max_level <<< "$model_levels"
   echo "== Stand-in suite as a $model processor ($level; the max kernel $max_level)"
-  for test in standin_host_test kernel_test differential_test plugin_test trace_test; do
-    run "$test" env POOLING_EXPECTED_LEVEL="$level" POOLING_EXPECTED_MAX_LEVEL="$max_level" \
-      qemu-x86_64 -cpu "$model" "build/tests/$test" --gtest_brief=1
-  done
+  levels=$(levels_of qemu-x86_64 -cpu "$model" build/tests/differential_test)
+  { read -r taken; read -r max_taken; read -r runs; } <<< "$levels"
+  echo "-- calls take $taken, the max kernel's $max_taken (this processor runs: $runs)"
+  POOLING_EXPECTED_LEVEL=$level POOLING_EXPECTED_MAX_LEVEL=$max_level \
+    run_programs qemu-x86_64 -cpu "$model"
 done
 
 echo "== Octave suite as a qemu64 processor (x86-64)"

@@ -22,7 +22,7 @@ struct standin_array {
     mxClassID class_id;
     bool is_complex;
     bool is_sparse;
-    std::vector<mwSize> dims;  // always at least two
+    std::vector<mwSize> dims;  // at least two, unless made unpadded for a test
     void* data;                // null when empty or described only
     size_t stored_bytes;       // what data holds, between two guard regions
 };
@@ -222,6 +222,13 @@ mxArray* standin_create_partial(mxClassID class_id, const std::vector<mwSize>& d
 
 mxArray* standin_describe(mxClassID class_id, const std::vector<mwSize>& dims, bool is_complex) {
     return standin_create_partial(class_id, dims, 0, is_complex);
+}
+
+mxArray* standin_create_unpadded(mxClassID class_id, const std::vector<mwSize>& dims) {
+    for (mwSize size : dims) {
+        if (size < 0) host_fault("negative array size");
+    }
+    return make_array(class_id, dims, false, count_of(dims), 0);
 }
 
 void standin_destroy(mxArray* a) {

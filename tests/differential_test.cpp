@@ -245,15 +245,20 @@ struct call_levels {
 call_levels printed_call_levels() {
     const call_levels taken = {call_level<mean_pooling>(),
                                call_level<max_pooling>()};
-    std::cout << "[ level    ] calls take " << level_name(taken.mean) << ", the max kernel's "
-              << level_name(taken.max) << " (this processor runs:";
+    std::string runs_here;
     for (int l = 0; l < instruction_level_count; ++l) {
         const instruction_level level = static_cast<instruction_level>(l);
-        if (level_runs_here(level)) std::cout << " " << level_name(level);
+        if (!level_runs_here(level)) continue;
+        if (!runs_here.empty()) runs_here += ' ';
+        runs_here += level_name(level);
     }
-    std::cout << ")\n";
+    std::cout << "[ level    ] calls take " << level_name(taken.mean) << ", the max kernel's "
+              << level_name(taken.max) << " (this processor runs: " << runs_here << ")\n";
+    // The scripts read these from the XML report (--gtest_output=xml), not
+    // the line above, which is for people.
     ::testing::Test::RecordProperty("call_level", level_name(taken.mean));
     ::testing::Test::RecordProperty("max_call_level", level_name(taken.max));
+    ::testing::Test::RecordProperty("levels_run_here", runs_here);
     if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
         EXPECT_STREQ(level_name(taken.mean), expected);
     }

@@ -1,5 +1,6 @@
 // Krestal and Lumbrin called through the stand-in host, as a host calls
 // them: loaded from their plug-in files, outputs poisoned before filling.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "expected_messages.h"
 #include "pooling_support.h"
 
 namespace {
@@ -33,7 +35,7 @@ template <typename T>
 call_outputs<T> pool_ok(pooling kind, const mxArray* x, const mxArray* pool) {
     standin_set_fill(standin_fill_poison);
     const int outside_before = standin_writes_outside_arrays();
-    standin_result r = standin_call(plugin(kind), 2, {x, pool});
+    standin_result r = call_plugin(plugin(kind), 2, {x, pool});
     call_outputs<T> out;
     EXPECT_FALSE(r.failed) << name_of(kind) << ": " << r.message;
     if (r.failed || r.outputs.size() != 2) return out;
@@ -59,24 +61,6 @@ call_outputs<T> pool_values(pooling kind, const std::vector<mwSize>& dims,
     return out;
 }
 
-// Bit for bit, except that any NaN matches an expected NaN: NaN payloads
-// of computed results are the processor's, not the plug-in's, choice.
-template <typename T>
-void expect_pooled(const pooled<T>& expected, const pooled<T>& actual, const std::string& what) {
-    ASSERT_EQ(expected.values.size(), actual.values.size()) << what;
-    ASSERT_EQ(expected.idxs.size(), actual.idxs.size()) << what;
-    for (size_t i = 0; i < expected.values.size(); ++i) {
-        const bool value_ok = std::isnan(expected.values[i])
-                                  ? std::isnan(actual.values[i])
-                                  : same_bits(expected.values[i], actual.values[i]);
-        EXPECT_TRUE(value_ok) << what << ": window " << i << " value " << actual.values[i]
-                              << ", expected " << expected.values[i];
-        EXPECT_TRUE(same_bits(expected.idxs[i], actual.idxs[i]))
-            << what << ": window " << i << " index " << actual.idxs[i] << ", expected "
-            << expected.idxs[i];
-    }
-}
-
 // ---------------------------------------------------------------- checks
 
 struct check_case {
@@ -91,26 +75,16 @@ mxArray* double_array(std::vector<mwSize> dims) { return standin_create(mxDOUBLE
 mxArray* single_pool(float r, float c) { return make_input<float>({1, 2}, {r, c}); }
 mxArray* double_pool(double r, double c) { return make_input<double>({1, 2}, {r, c}); }
 
-const char data_dims_message[] =
-    "Input data must have at least 2-dimensions (rows, cols, nchannels, nsamples) \n"
-    "The last two dimensions will be considered to be 1.";
+// Arrays of fewer than two dimensions, which no host makes, reach the
+// check for them.
+mxArray* single_unpadded(std::vector<mwSize> dims) {
+    return standin_create_unpadded(mxSINGLE_CLASS, dims);
+}
 
 std::vector<check_case> check_cases() {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const char* input_count = "Must have 2 input arguments: x, pooling_shape";
-    const char* output_count = "Must have 2 output arguments ([max_value, idxs])";
-    const char* data_type = "Input data must be real, single/double type";
-    const char* pooling_type = "Pooling dimensions (rows, cols) must be real, single/double type";
-    const char* not_full = "Input data and pooling dimensions must be full (non-sparse) arrays";
-    const char* pooling_dims = "Pooling data must have 2-dimensions (prows, pcols)";
-    const char* same_type = "Input data and pooling need to be of the same type";
-    const char* pooling_count = "Pooling shape must have at least 2 elements (prows, pcols)";
-    const char* pooling_values =
-        "Pooling dimensions (prows, pcols) must be whole numbers from 1 to 2147483647";
-    const char* too_large =
-        "Input data must have at most 2147483647 elements in its first four dimensions";
-    const char* empty_beyond = "Input data must have no zero size beyond its fourth dimension";
+    using namespace expected_messages;
     using v = std::vector<mxArray*>;
     return {
         {"no inputs", 2, [] { return v{}; }, input_count},
@@ -152,12 +126,26 @@ std::vector<check_case> check_cases() {
          not_full},
         {"sparse x with single pool: sparse before same type", 2,
          [] { return v{standin_create_sparse(4, 4, 1), single_pool(2, 2)}; }, not_full},
+        {"1-D x", 2, [] { return v{single_unpadded({16}), single_pool(2, 2)}; },
+         data_dimensions},
+        {"0-D x", 2, [] { return v{single_unpadded({}), single_pool(2, 2)}; }, data_dimensions},
+        {"1-D int32 x: class before dimensions", 2,
+         [] { return v{standin_create_unpadded(mxINT32_CLASS, {4}), single_pool(2, 2)}; },
+         data_type},
+        {"1-D x and 3-D pool: x first", 2,
+         [] { return v{single_unpadded({16}), single_array({1, 2, 2})}; }, data_dimensions},
+        {"1-D x and double pool: dimensions before same type", 2,
+         [] { return v{single_unpadded({16}), double_pool(2, 2)}; }, data_dimensions},
+        {"1-D pool", 2, [] { return v{single_array({4, 4}), single_unpadded({2})}; },
+         pooling_dimensions},
         {"3-D pool", 2, [] { return v{single_array({4, 4}), single_array({1, 2, 2})}; },
-         pooling_dims},
+         pooling_dimensions},
         {"double x, single pool", 2, [] { return v{double_array({4, 4}), single_pool(2, 2)}; },
          same_type},
         {"single x, double pool", 2, [] { return v{single_array({4, 4}), double_pool(2, 2)}; },
          same_type},
+        {"single x, 1 x 1 double pool: same type before count", 2,
+         [] { return v{single_array({4, 4}), make_input<double>({1, 1}, {2})}; }, same_type},
         {"1 x 1 pool", 2, [] { return v{single_array({4, 4}), make_input<float>({1, 1}, {2})}; },
          pooling_count},
         {"0 x 0 pool", 2, [] { return v{single_array({4, 4}), single_array({0, 0})}; },
@@ -189,48 +177,85 @@ std::vector<check_case> check_cases() {
          pooling_values},
         {"65536 x 65536 x", 2,
          [] { return v{standin_describe(mxSINGLE_CLASS, {65536, 65536}), single_pool(2, 2)}; },
-         too_large},
+         data_too_large},
+        {"65536 x 65536 x 0: rows x cols past the limit before a zero", 2,
+         [] { return v{standin_describe(mxSINGLE_CLASS, {65536, 65536, 0}), single_pool(2, 2)}; },
+         data_too_large},
         {"46341 x 46341 x", 2,
          [] { return v{standin_describe(mxDOUBLE_CLASS, {46341, 46341}), double_pool(2, 2)}; },
-         too_large},
+         data_too_large},
         {"product of four sizes past the limit", 2,
          [] {
              return v{standin_describe(mxSINGLE_CLASS, {256, 256, 256, 128}), single_pool(2, 2)};
          },
-         too_large},
+         data_too_large},
         {"huge and zero-sized beyond the fourth: size first", 2,
          [] {
              return v{standin_describe(mxSINGLE_CLASS, {65536, 65536, 1, 1, 0}),
                       single_pool(2, 2)};
          },
-         too_large},
+         data_too_large},
         {"4 x 4 x 2 x 3 x 0", 2,
-         [] { return v{single_array({4, 4, 2, 3, 0}), single_pool(2, 2)}; }, empty_beyond},
+         [] { return v{single_array({4, 4, 2, 3, 0}), single_pool(2, 2)}; }, data_empty_beyond_four},
         {"4 x 4 x 2 x 3 x 2 x 0", 2,
-         [] { return v{single_array({4, 4, 2, 3, 2, 0}), single_pool(2, 2)}; }, empty_beyond},
+         [] { return v{single_array({4, 4, 2, 3, 2, 0}), single_pool(2, 2)}; }, data_empty_beyond_four},
     };
 }
 
 TEST(Checks, EachBadCallEndsWithItsMessageAndNoOutput) {
     for (pooling kind : both_kinds) {
         for (const check_case& c : check_cases()) {
-            const int live_before = standin_live_arrays();
             std::vector<mxArray*> inputs = c.make_inputs();
             std::vector<const mxArray*> args(inputs.begin(), inputs.end());
-            standin_result r = standin_call(plugin(kind), c.nlhs, args);
+            standin_result r = call_plugin(plugin(kind), c.nlhs, args);
             EXPECT_TRUE(r.failed) << name_of(kind) << ", " << c.what;
             EXPECT_EQ(r.message, c.message) << name_of(kind) << ", " << c.what;
-            EXPECT_EQ(r.arrays_created_by_failed_call, 0) << name_of(kind) << ", " << c.what;
+            standin_free_outputs(r);
             for (mxArray* a : inputs) standin_destroy(a);
-            EXPECT_EQ(standin_live_arrays(), live_before) << name_of(kind) << ", " << c.what;
         }
     }
 }
 
-// Every host reports at least two dimensions, so the message for fewer
-// is kept but cannot be reached from a host; the text is pinned here.
-TEST(Checks, DimensionMessageKeepsItsLineBreak) {
-    EXPECT_NE(std::string(data_dims_message).find("nsamples) \nThe last"), std::string::npos);
+// ---------------------------------------------------------------- support
+// The tests' own checks see the faults they are there for: a -0 for a +0,
+// an index one off past 2^24, an array a call leaves behind.
+
+TEST(Support, ComparisonsSeeEveryBit) {
+    EXPECT_FALSE(same_bits(-0.0, 0.0));
+    EXPECT_FALSE(same_bits(-0.0f, 0.0f));
+    EXPECT_NONFATAL_FAILURE(
+        expect_pooled(pooled<double>{{-0.0}, {1}}, pooled<double>{{0.0}, {1}}, "zeros"),
+        "window 0 value");
+    EXPECT_NONFATAL_FAILURE(expect_pooled(pooled<float>{{1}, {16777216.0f}},
+                                          pooled<float>{{1}, {16777218.0f}}, "index"),
+                            "window 0 index");
+}
+
+mxArray* stray_array = nullptr;
+
+extern "C" void leaves_an_array_behind(int, mxArray* plhs[], int, const mxArray*[]) {
+    const mwSize dims[1] = {1};
+    plhs[0] = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+    plhs[1] = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+    stray_array = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+}
+
+extern "C" void creates_then_fails(int, mxArray* plhs[], int, const mxArray*[]) {
+    const mwSize dims[1] = {1};
+    plhs[0] = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+    mexErrMsgTxt("fails");
+}
+
+TEST(Support, CallPluginSeesArraysLeftBehind) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            standin_result r = call_plugin(leaves_an_array_behind, 2, {});
+            standin_free_outputs(r);
+        },
+        "left arrays alive besides its outputs");
+    standin_destroy(stray_array);
+    EXPECT_NONFATAL_FAILURE(call_plugin(creates_then_fails, 2, {}),
+                            "a failed call created arrays");
 }
 
 // ---------------------------------------------------------------- shapes
@@ -373,6 +398,8 @@ const std::vector<value_case> value_cases = {
      {2, 2}, {lowest_marker}, {0}},
     {"no choice in a later tile points before it", pooling::max, {1, 2, 2}, {3, 4, nan, -inf},
      {1, 2}, {4, lowest_marker}, {2, 2}},
+    {"no choice in a later window points before its image, not the window", pooling::max,
+     {2, 2}, {1, 2, nan, nan}, {2, 1}, {2, lowest_marker}, {2, 0}},
     {"-0 before +0", pooling::max, {2, 1}, {-0.0, 0.0}, {2, 1}, {-0.0}, {1}},
     {"+0 before -0", pooling::max, {2, 1}, {0.0, -0.0}, {2, 1}, {0.0}, {1}},
     {"+Inf chosen, first of several", pooling::max, {2, 2}, {1, inf, inf, 2}, {2, 2}, {inf},
@@ -468,10 +495,15 @@ TEST(Values, RandomShapesMatchOracleDouble) { sweep_against_oracle<double>(2); }
 // outputs are poisoned and guarded, so any element left unwritten or
 // written out of bounds shows.
 
+// A traced build writes several lines for every element: for these calls,
+// gigabytes. The ordinary and pinned builds run them.
+constexpr bool too_large_to_trace = CONFIGURED_WITH_TRACE;
+
 // Beyond 2^24 a single index rounds to the nearest single value, ties to
 // even; double holds every index exactly. Also a tall tile whose window
 // count single-precision division would get wrong.
 TEST(Limits, IndicesPastTwoToTheTwentyFour) {
+    if (too_large_to_trace) GTEST_SKIP() << "too large to trace";
     const mwSize rows = 16777222;
     std::vector<float> xf(static_cast<size_t>(rows), 1.0f);
     call_outputs<float> outf = pool_values<float>(pooling::max, {rows, 1}, xf, {1, 1});
@@ -512,9 +544,11 @@ void pool_many_tiles_past_two_to_the_twenty_four() {
 }
 
 TEST(Limits, ManyTilesPastTwoToTheTwentyFourSingle) {
+    if (too_large_to_trace) GTEST_SKIP() << "too large to trace";
     pool_many_tiles_past_two_to_the_twenty_four<float>();
 }
 TEST(Limits, ManyTilesPastTwoToTheTwentyFourDouble) {
+    if (too_large_to_trace) GTEST_SKIP() << "too large to trace";
     pool_many_tiles_past_two_to_the_twenty_four<double>();
 }
 

@@ -1,6 +1,9 @@
-// Shared by the tests: building inputs, reading outputs, comparing bits,
-// and a plain oracle written straight from the commands' behaviour.
+// Shared by the tests: building inputs, calling a plug-in, reading
+// outputs, comparing bits, and a plain oracle written straight from the
+// commands' behaviour.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,11 +41,50 @@ std::vector<T> read_values(const mxArray* a) {
     return count == 0 ? std::vector<T>() : std::vector<T>(data, data + count);
 }
 
+// Every call of a plug-in in the tests: through the stand-in host, held to
+// what each call owes the host. One that succeeds leaves exactly its two
+// outputs alive, no other array; one that fails has created nothing (its
+// checks come before any output) and leaves no array behind.
+inline standin_result call_plugin(mex_entry entry, int nlhs,
+                                  const std::vector<const mxArray*>& inputs) {
+    const int live_before = standin_live_arrays();
+    standin_result r = standin_call(entry, nlhs, inputs);
+    if (r.failed) {
+        EXPECT_EQ(r.arrays_created_by_failed_call, 0) << "a failed call created arrays: "
+                                                      << r.message;
+        EXPECT_EQ(standin_live_arrays(), live_before) << "arrays outlived a failed call: "
+                                                      << r.message;
+    } else {
+        EXPECT_EQ(r.outputs.size(), 2u) << "a successful call filled other than two outputs";
+        EXPECT_EQ(standin_live_arrays(), live_before + static_cast<int>(r.outputs.size()))
+            << "a successful call left arrays alive besides its outputs";
+    }
+    return r;
+}
+
 template <typename T>
 struct pooled {
     std::vector<T> values;
     std::vector<T> idxs;
 };
+
+// Bit for bit, except that any NaN matches an expected NaN: NaN payloads
+// of computed results are the processor's, not the plug-in's, choice.
+template <typename T>
+void expect_pooled(const pooled<T>& expected, const pooled<T>& actual, const std::string& what) {
+    ASSERT_EQ(expected.values.size(), actual.values.size()) << what;
+    ASSERT_EQ(expected.idxs.size(), actual.idxs.size()) << what;
+    for (size_t i = 0; i < expected.values.size(); ++i) {
+        const bool value_ok = std::isnan(expected.values[i])
+                                  ? std::isnan(actual.values[i])
+                                  : same_bits(expected.values[i], actual.values[i]);
+        EXPECT_TRUE(value_ok) << what << ": window " << i << " value " << actual.values[i]
+                              << ", expected " << expected.values[i];
+        EXPECT_TRUE(same_bits(expected.idxs[i], actual.idxs[i]))
+            << what << ": window " << i << " index " << actual.idxs[i] << ", expected "
+            << expected.idxs[i];
+    }
+}
 
 // The expected result, computed window by window from its definition.
 // Sizes are int64 here so the oracle cannot share an overflow with the

@@ -29,6 +29,20 @@ TEST(StandinHost, CreatedArraysTakeHostShapes) {
     }
 }
 
+// Only a test asks for fewer than two dimensions; every other way of
+// making an array pads to two, as hosts do.
+TEST(StandinHost, UnpaddedArraysKeepTheirSizes) {
+    for (const std::vector<mwSize>& dims : {std::vector<mwSize>{}, {5}, {2, 3, 1}}) {
+        mxArray* a = standin_create_unpadded(mxSINGLE_CLASS, dims);
+        EXPECT_EQ(standin_dims(a), dims);
+        EXPECT_EQ(mxGetNumberOfDimensions(a), static_cast<mwSize>(dims.size()));
+        standin_destroy(a);
+    }
+    mxArray* padded = standin_create(mxSINGLE_CLASS, {5});
+    EXPECT_EQ(standin_dims(padded), (std::vector<mwSize>{5, 1}));
+    standin_destroy(padded);
+}
+
 TEST(StandinHost, FillIsZeroOrPoison) {
     const mwSize dims[2] = {3, 2};
     standin_set_fill(standin_fill_zero);
@@ -119,6 +133,11 @@ extern "C" void fill_two(int nlhs, mxArray* plhs[], int nrhs, const mxArray*[]) 
     const mwSize dims[1] = {static_cast<mwSize>(nrhs)};
     for (int i = 0; i < nlhs; ++i) plhs[i] = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
 }
+// Writes its first slot whatever nlhs is, as a plug-in may.
+extern "C" void fill_first_slot(int, mxArray* plhs[], int, const mxArray*[]) {
+    const mwSize dims[1] = {1};
+    plhs[0] = mxCreateNumericArray(1, dims, mxDOUBLE_CLASS, mxREAL);
+}
 
 TEST(StandinHost, ErrorCallEndsTheCommand) {
     const int live_before = standin_live_arrays();
@@ -135,8 +154,17 @@ TEST(StandinHost, ErrorCallEndsTheCommand) {
     standin_free_outputs(ok);
     EXPECT_EQ(standin_live_arrays(), live_before);
 
-    standin_result none = standin_call(fill_two, 0, {});  // a host still offers one slot
-    EXPECT_TRUE(none.outputs.empty());
+}
+
+// A host offers one output slot even to a call that asks for none, and
+// hands back what the plug-in put there.
+TEST(StandinHost, OneOutputSlotEvenForNoOutputs) {
+    for (int nlhs : {0, 1}) {
+        standin_result r = standin_call(fill_first_slot, nlhs, {});
+        EXPECT_FALSE(r.failed) << nlhs;
+        EXPECT_EQ(r.outputs.size(), 1u) << nlhs;
+        standin_free_outputs(r);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The diagnostic trace: what a traced build writes, and that tracing
-// never changes a result. Also that a normal build writes nothing.
+// never changes a result: both builds' outputs against the oracle, which
+// holds in a build configured with the trace on too, where both are
+// traced. Also that a normal build writes nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -12,16 +15,17 @@
 namespace {
 
 struct plugins {
-    mex_entry normal, traced;
+    pooling kind;
+    mex_entry normal, traced;  // normal: as configured, so traced too with POOLING_TRACE
 };
 
 plugins krestal() {
-    static const plugins p = {standin_load_plugin(KRESTAL_PLUGIN),
+    static const plugins p = {pooling::max, standin_load_plugin(KRESTAL_PLUGIN),
                               standin_load_plugin(KRESTAL_TRACED_PLUGIN)};
     return p;
 }
 plugins lumbrin() {
-    static const plugins p = {standin_load_plugin(LUMBRIN_PLUGIN),
+    static const plugins p = {pooling::mean, standin_load_plugin(LUMBRIN_PLUGIN),
                               standin_load_plugin(LUMBRIN_TRACED_PLUGIN)};
     return p;
 }
@@ -39,7 +43,7 @@ traced_call call_capturing(mex_entry entry, int nlhs, const std::vector<const mx
     traced_call call;
     call.error_output = capture_stderr([&] {
         standin_set_fill(standin_fill_poison);
-        standin_result r = standin_call(entry, nlhs, inputs);
+        standin_result r = call_plugin(entry, nlhs, inputs);
         call.failed = r.failed;
         for (mxArray* a : r.outputs) {
             const size_t bytes =
@@ -53,6 +57,18 @@ traced_call call_capturing(mex_entry entry, int nlhs, const std::vector<const mx
 }
 
 template <typename T>
+pooled<T> as_pooled(const traced_call& call) {
+    auto elements = [](const std::vector<unsigned char>& bytes) {
+        std::vector<T> v(bytes.size() / sizeof(T));
+        if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * sizeof(T));
+        return v;
+    };
+    if (call.output_bytes.size() != 2) return {};
+    return {elements(call.output_bytes[0]), elements(call.output_bytes[1])};
+}
+
+// Both builds against the oracle, and against each other bit for bit.
+template <typename T>
 traced_call call_both_and_compare(const plugins& p, const std::vector<mwSize>& dims,
                                   const std::vector<T>& x, T prows, T pcols) {
     mxArray* xa = make_input<T>(dims, x);
@@ -62,9 +78,16 @@ traced_call call_both_and_compare(const plugins& p, const std::vector<mwSize>& d
     standin_destroy(xa);
     standin_destroy(pa);
     EXPECT_FALSE(normal.failed);
+    EXPECT_FALSE(traced.failed);
     if (!CONFIGURED_WITH_TRACE) {
         EXPECT_EQ(normal.error_output, "");
     }
+    std::vector<int64_t> dims4 = {1, 1, 1, 1};
+    for (size_t d = 0; d < dims.size() && d < 4; ++d) dims4[d] = dims[d];
+    const pooled<T> expected = oracle_pool<T>(p.kind, dims4, x, static_cast<int64_t>(prows),
+                                              static_cast<int64_t>(pcols));
+    expect_pooled(expected, as_pooled<T>(normal), "build as configured");
+    expect_pooled(expected, as_pooled<T>(traced), "traced build");
     EXPECT_EQ(traced.output_bytes, normal.output_bytes) << "tracing changed the outputs";
     return traced;
 }

@@ -31,6 +31,10 @@ mxArray* standin_create_partial(mxClassID class_id, const std::vector<mwSize>& d
 // before any element is read.
 mxArray* standin_describe(mxClassID class_id, const std::vector<mwSize>& dims,
                           bool is_complex = false);
+// A full array that reports its sizes exactly as given, fewer than two
+// included: no host makes one (hosts report at least two), but it lets a
+// test reach the plug-ins' check for fewer.
+mxArray* standin_create_unpadded(mxClassID class_id, const std::vector<mwSize>& dims);
 // Freeing an array checks that nothing wrote just outside its storage.
 void standin_destroy(mxArray* a);
 

@@ -81,13 +81,22 @@
 %! endfor
 
 ## Both outputs must be asked for: as a statement (nargout 0), with one
-## output, and with three.
-%!error <^Krestal: Must have 2 output arguments \(\[max_value, idxs\]\)$> Krestal (ones (4), [2 2])
-%!error <^Krestal: Must have 2 output arguments \(\[max_value, idxs\]\)$> v = Krestal (ones (4), [2 2]);
-%!error <^Krestal: Must have 2 output arguments \(\[max_value, idxs\]\)$> [v, ix, extra] = Krestal (ones (4), [2 2]);
-%!error <^Lumbrin: Must have 2 output arguments \(\[max_value, idxs\]\)$> Lumbrin (ones (4), [2 2])
-%!error <^Lumbrin: Must have 2 output arguments \(\[max_value, idxs\]\)$> v = Lumbrin (ones (4), [2 2]);
-%!error <^Lumbrin: Must have 2 output arguments \(\[max_value, idxs\]\)$> [v, ix, extra] = Lumbrin (ones (4), [2 2]);
+## output, and with three, each written as a user writes it.
+%!test
+%! m = expected_messages ();
+%! for name = {"Krestal", "Lumbrin"}
+%!   for call = {"%s (ones (4), [2 2])", "v = %s (ones (4), [2 2]);", ...
+%!               "[v, ix, extra] = %s (ones (4), [2 2]);"}
+%!     code = sprintf (call{1}, name{1});
+%!     message = "";
+%!     try
+%!       eval (code);
+%!     catch err
+%!       message = err.message;
+%!     end_try_catch
+%!     assert (strcmp (message, [name{1} ": " m.output_count]), "%s: got \"%s\"", code, message);
+%!   endfor
+%! endfor
 
 ## A failed call leaves the caller's variables as they were.
 %!test

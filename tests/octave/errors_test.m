@@ -6,54 +6,45 @@
 ## Octave, whose arrays always report at least two dimensions.
 
 %!test
-%! input_count = "Must have 2 input arguments: x, pooling_shape";
-%! output_count = "Must have 2 output arguments ([max_value, idxs])";
-%! data_type = "Input data must be real, single/double type";
-%! pooling_type = "Pooling dimensions (rows, cols) must be real, single/double type";
-%! not_full = "Input data and pooling dimensions must be full (non-sparse) arrays";
-%! pooling_dimensions = "Pooling data must have 2-dimensions (prows, pcols)";
-%! same_type = "Input data and pooling need to be of the same type";
-%! pooling_count = "Pooling shape must have at least 2 elements (prows, pcols)";
-%! pooling_values = "Pooling dimensions (prows, pcols) must be whole numbers from 1 to 2147483647";
-%! data_too_large = "Input data must have at most 2147483647 elements in its first four dimensions";
-%! empty_beyond_four = "Input data must have no zero size beyond its fourth dimension";
+%! m = expected_messages ();
 %! x = ones (4, "single");
 %! p = single ([2 2]);
 %! cases = {
-%!   {},                                  2, input_count
-%!   {x},                                 2, input_count
-%!   {x, p, p},                           2, input_count
-%!   {x},                                 1, input_count
-%!   {x, p},                              0, output_count
-%!   {x, p},                              1, output_count
-%!   {x, p},                              3, output_count
-%!   {int8(x), int8(p)},                  2, data_type
-%!   {x + 2i, p},                         2, data_type
-%!   {true(4), p},                        2, data_type
-%!   {"abcd", p},                         2, data_type
-%!   {{x}, p},                            2, data_type
-%!   {x + 2i, int8(p)},                   2, data_type
-%!   {x, int32(p)},                       2, pooling_type
-%!   {x, p + 1i},                         2, pooling_type
-%!   {sparse(double(x)), [2 2]},          2, not_full
-%!   {double(x), sparse([2 2])},          2, not_full
-%!   {x, ones(1, 2, 2, "single")},        2, pooling_dimensions
-%!   {double(x), ones(1, 2, 2, "single")}, 2, pooling_dimensions
-%!   {double(x), p},                      2, same_type
-%!   {x, [2 2]},                          2, same_type
-%!   {x, single(2)},                      2, pooling_count
-%!   {x, single([])},                     2, pooling_count
-%!   {x, zeros(0, 2, "single")},          2, pooling_count
-%!   {x, single([0 2])},                  2, pooling_values
-%!   {x, single([2 -1])},                 2, pooling_values
-%!   {x, single([1.5 2])},                2, pooling_values
-%!   {x, single([NaN 2])},                2, pooling_values
-%!   {x, single([2 Inf])},                2, pooling_values
-%!   {double(x), [2 2^31]},               2, pooling_values
-%!   {double(x), [2^30+0.5, 2]},          2, pooling_values
-%!   {zeros(2^31, 0, "single"), p},       2, data_too_large
-%!   {zeros(65536, 32768, 0), [2 2]},     2, data_too_large
-%!   {zeros(2, 2, 1, 1, 0), [2 2]},       2, empty_beyond_four
+%!   {},                                  2, m.input_count
+%!   {x},                                 2, m.input_count
+%!   {x, p, p},                           2, m.input_count
+%!   {x},                                 1, m.input_count
+%!   {x, p},                              0, m.output_count
+%!   {x, p},                              1, m.output_count
+%!   {x, p},                              3, m.output_count
+%!   {int8(x), int8(p)},                  2, m.data_type
+%!   {x + 2i, p},                         2, m.data_type
+%!   {true(4), p},                        2, m.data_type
+%!   {"abcd", p},                         2, m.data_type
+%!   {{x}, p},                            2, m.data_type
+%!   {x + 2i, int8(p)},                   2, m.data_type
+%!   {x, int32(p)},                       2, m.pooling_type
+%!   {x, p + 1i},                         2, m.pooling_type
+%!   {sparse(double(x)), [2 2]},          2, m.not_full
+%!   {double(x), sparse([2 2])},          2, m.not_full
+%!   {x, ones(1, 2, 2, "single")},        2, m.pooling_dimensions
+%!   {double(x), ones(1, 2, 2, "single")}, 2, m.pooling_dimensions
+%!   {double(x), p},                      2, m.same_type
+%!   {x, [2 2]},                          2, m.same_type
+%!   {x, 2},                              2, m.same_type
+%!   {x, single(2)},                      2, m.pooling_count
+%!   {x, single([])},                     2, m.pooling_count
+%!   {x, zeros(0, 2, "single")},          2, m.pooling_count
+%!   {x, single([0 2])},                  2, m.pooling_values
+%!   {x, single([2 -1])},                 2, m.pooling_values
+%!   {x, single([1.5 2])},                2, m.pooling_values
+%!   {x, single([NaN 2])},                2, m.pooling_values
+%!   {x, single([2 Inf])},                2, m.pooling_values
+%!   {double(x), [2 2^31]},               2, m.pooling_values
+%!   {double(x), [2^30+0.5, 2]},          2, m.pooling_values
+%!   {zeros(2^31, 0, "single"), p},       2, m.data_too_large
+%!   {zeros(65536, 32768, 0), [2 2]},     2, m.data_too_large
+%!   {zeros(2, 2, 1, 1, 0), [2 2]},       2, m.empty_beyond_four
 %! };
 %! for command = {"Krestal", "Lumbrin"}
 %!   for k = 1:rows (cases)

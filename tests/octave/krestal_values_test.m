@@ -104,3 +104,35 @@
 %!   endfor
 %! endfor
 %! assert (dx, expected);
+
+## In single, indices above 2^24 are rounded, so in a stack of more than
+## 16777216 elements x(idxs) and dx(idxs) = dy reach wrong elements: here
+## the largest element of a window sits at 2^24 + 1, stored as 2^24. The
+## README's way round it, the stack pooled in parts of whole samples of at
+## most 16777216 elements with each part's offset added in double, gives
+## the indices of a double call, exactly.
+%!test
+%! rand ("seed", 7);
+%! x = rand (4, 4, 1, 2^20 + 3, "single");    # 2^24 + 48 elements
+%! x(2^24 + 1) = 2;
+%! pooling_shape = single ([2 2]);
+%! [whole, rounded] = Krestal (x, pooling_shape);
+%! assert (rounded(2^22 + 1), single (2^24));
+%! assert (x(rounded(2^22 + 1)) != whole(2^22 + 1));
+%! ## The README's recipe, as it stands there:
+%! per_sample = size (x, 1) * size (x, 2) * size (x, 3);
+%! step = max (1, floor (16777216 / per_sample));
+%! n = size (x, 4);
+%! mv = cell (1, ceil (n / step));  ix = mv;
+%! for k = 1:numel (mv)
+%!   first = (k - 1) * step + 1;
+%!   [mv{k}, i] = Krestal (x(:, :, :, first:min (first + step - 1, n)), pooling_shape);
+%!   ix{k} = double (i) + (first - 1) * per_sample;
+%! end
+%! mv = cat (4, mv{:});
+%! ix = vertcat (ix{:});
+%! ## Against a double call:
+%! [v, exact] = Krestal (double (x), double (pooling_shape));
+%! assert_same_bits (mv, whole);
+%! assert_same_bits (ix, exact);
+%! assert_same_bits (x(ix), mv(:));

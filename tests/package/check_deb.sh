@@ -50,7 +50,7 @@ arch_dir="usr/lib/[a-z0-9_-]+/octave/packages/$name-$version/[a-z0-9_]+-[a-z0-9_
 info_dir="usr/share/octave/packages/$name-$version/packinfo"
 expected=(
   "$arch_dir/Krestal\.m" "$arch_dir/Krestal\.mex" "$arch_dir/Lumbrin\.m" "$arch_dir/Lumbrin\.mex"
-  "$info_dir/DESCRIPTION" "$info_dir/INDEX" "$info_dir/NEWS"
+  "$info_dir/CITATION" "$info_dir/DESCRIPTION" "$info_dir/INDEX" "$info_dir/NEWS"
   "usr/share/doc/octave-$name/NEWS" "usr/share/doc/octave-$name/changelog\.Debian\.gz"
   "usr/share/doc/octave-$name/copyright")
 expected_count=${#expected[@]}

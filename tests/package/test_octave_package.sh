@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Octave package as a user installs it, in a scratch home so that the
-# real user's Octave never sees it: pkg install, the whole Octave suite and
-# the package's own tests after pkg load, pkg uninstall, and nothing left.
+# real user's Octave never sees it: pkg install, the whole Octave suite,
+# the package's own tests and its demos after pkg load, its citation and
+# description, pkg uninstall, and nothing left.
 # Usage: bash tests/package/test_octave_package.sh TARBALL SCRATCH_DIR
 # POOLING_WARNINGS_AS_ERRORS=1 in the environment reaches the package's
-# Makefile and turns compiler warnings into errors.
+# Makefile and turns compiler warnings into errors; POOLING_SKIP_DEMOS=1
+# leaves out the demos (CTest sets it where gnuplot is missing).
 set -euo pipefail
 tarball=$(realpath "$1")
 scratch=$2
@@ -40,6 +42,20 @@ done
 
 echo "== the package's own tests, as pkg test runs them"
 "${octave[@]}" "$here/run_package_tests.m" "$name"
+
+if [ "${POOLING_SKIP_DEMOS:-0}" = 1 ]; then
+  echo "== the demos: skipped, no gnuplot to draw them with"
+else
+  echo "== the demos, as demo NAME N runs them, headless"
+  "${octave[@]}" "$here/run_package_demos.m" "$name"
+fi
+
+echo "== citation $name, and the description pkg describe shows"
+"${octave[@]}" --eval "pkg load $name;
+  text = evalc ('citation $name');
+  assert (! isempty (strfind (text, 'version $version')), 'citation $name printed: %s', text);
+  desc = pkg ('describe', '$name');
+  assert (isempty (strfind (desc{1}.description, '  ')), 'doubled spaces: %s', desc{1}.description);"
 
 echo "== pkg uninstall -local $name"
 "${octave[@]}" --eval "pkg uninstall -local $name; assert (isempty (pkg ('list')))"

@@ -90,17 +90,8 @@
 %!  assert (isempty (faults), "%s", strjoin (faults, "\n"));
 %!endfunction
 
-%!shared input_count, output_count, data_type, pooling_type, not_full, pooling_dimensions, pooling_count, pooling_values, data_too_large, empty_beyond_four, x, p, xs, ps
-%! input_count = "Must have 2 input arguments: x, pooling_shape";
-%! output_count = "Must have 2 output arguments ([max_value, idxs])";
-%! data_type = "Input data must be real, single/double type";
-%! pooling_type = "Pooling dimensions (rows, cols) must be real, single/double type";
-%! not_full = "Input data and pooling dimensions must be full (non-sparse) arrays";
-%! pooling_dimensions = "Pooling data must have 2-dimensions (prows, pcols)";
-%! pooling_count = "Pooling shape must have at least 2 elements (prows, pcols)";
-%! pooling_values = "Pooling dimensions (prows, pcols) must be whole numbers from 1 to 2147483647";
-%! data_too_large = "Input data must have at most 2147483647 elements in its first four dimensions";
-%! empty_beyond_four = "Input data must have no zero size beyond its fourth dimension";
+%!shared m, x, p, xs, ps
+%! m = expected_messages ();
 %! x = magic (4);
 %! p = [2 2];
 %! xs = single (x);
@@ -109,11 +100,11 @@
 ## Argument counts, with arguments of any kind in the extra places.
 %!test
 %! run_cases ({
-%!   "no arguments, no outputs",        {},                            0, input_count
-%!   "x only, no outputs",              {x},                           0, input_count
-%!   "an extra cell argument",          {x, p, {}},                    2, input_count
-%!   "ten arguments",                   repmat({x, p}, 1, 5),          2, input_count
-%!   "ten outputs",                     {x, p},                        10, output_count
+%!   "no arguments, no outputs",        {},                            0, m.input_count
+%!   "x only, no outputs",              {x},                           0, m.input_count
+%!   "an extra cell argument",          {x, p, {}},                    2, m.input_count
+%!   "ten arguments",                   repmat({x, p}, 1, 5),          2, m.input_count
+%!   "ten outputs",                     {x, p},                        10, m.output_count
 %! });
 
 ## Arguments of the other classes, as x and as pooling_shape.
@@ -133,12 +124,12 @@
 %! cases = {};
 %! for k = 1:numel (integer_classes)
 %!   cls = integer_classes{k};
-%!   cases(end+1, :) = {["x " cls], {cast(x, cls), p}, 2, data_type};
-%!   cases(end+1, :) = {["pool " cls], {x, cast(p, cls)}, 2, pooling_type};
+%!   cases(end+1, :) = {["x " cls], {cast(x, cls), p}, 2, m.data_type};
+%!   cases(end+1, :) = {["pool " cls], {x, cast(p, cls)}, 2, m.pooling_type};
 %! endfor
 %! for k = 1:rows (others)
-%!   cases(end+1, :) = {["x " others{k, 1}], {others{k, 2}, p}, 2, data_type};
-%!   cases(end+1, :) = {["pool " others{k, 1}], {x, others{k, 3}}, 2, pooling_type};
+%!   cases(end+1, :) = {["x " others{k, 1}], {others{k, 2}, p}, 2, m.data_type};
+%!   cases(end+1, :) = {["pool " others{k, 1}], {x, others{k, 3}}, 2, m.pooling_type};
 %! endfor
 %! run_cases (cases);
 
@@ -146,35 +137,35 @@
 ## before sparseness, and sparseness before a class mismatch.
 %!test
 %! run_cases ({
-%!   "x complex single",                {xs + 1i, ps},                 2, data_type
-%!   "x complex, zero imaginary part",  {complex(x, 0), p},            2, data_type
-%!   "pool complex single",             {xs, ps + 1i},                 2, pooling_type
-%!   "pool complex, zero imaginary",    {x, complex(p, 0)},            2, pooling_type
-%!   "x sparse, pool sparse",           {sparse(x), sparse(p)},        2, not_full
-%!   "x sparse, pool single",           {sparse(x), ps},               2, not_full
-%!   "x sparse logical",                {sparse(x > 8), p},            2, data_type
-%!   "x sparse complex",                {sparse(x + 1i), p},           2, data_type
-%!   "pool sparse logical",             {x, sparse([true true])},      2, pooling_type
-%!   "x sparse empty",                  {sparse(0, 0), p},             2, not_full
+%!   "x complex single",                {xs + 1i, ps},                 2, m.data_type
+%!   "x complex, zero imaginary part",  {complex(x, 0), p},            2, m.data_type
+%!   "pool complex single",             {xs, ps + 1i},                 2, m.pooling_type
+%!   "pool complex, zero imaginary",    {x, complex(p, 0)},            2, m.pooling_type
+%!   "x sparse, pool sparse",           {sparse(x), sparse(p)},        2, m.not_full
+%!   "x sparse, pool single",           {sparse(x), ps},               2, m.not_full
+%!   "x sparse logical",                {sparse(x > 8), p},            2, m.data_type
+%!   "x sparse complex",                {sparse(x + 1i), p},           2, m.data_type
+%!   "pool sparse logical",             {x, sparse([true true])},      2, m.pooling_type
+%!   "x sparse empty",                  {sparse(0, 0), p},             2, m.not_full
 %! });
 
 ## Pooling shapes that hold fewer than two elements, or have more than two
 ## dimensions, and shapes of other forms that still give two sizes.
 %!test
 %! run_cases ({
-%!   "pool 1 x 1",                      {x, 2},                        2, pooling_count
-%!   "pool 1 x 1 single",               {xs, ps(1)},                   2, pooling_count
-%!   "pool 1 x 1 NaN",                  {x, NaN},                      2, pooling_count
-%!   "pool 0 x 0",                      {x, []},                       2, pooling_count
-%!   "pool 1 x 0",                      {x, zeros(1, 0)},              2, pooling_count
-%!   "pool 2 x 0 single",               {xs, zeros(2, 0, "single")},   2, pooling_count
-%!   "pool 1 x 2 x 0",                  {x, zeros(1, 2, 0)},           2, pooling_dimensions
-%!   "pool 1 x 1 x 2",                  {x, ones(1, 1, 2)},            2, pooling_dimensions
+%!   "pool 1 x 1",                      {x, 2},                        2, m.pooling_count
+%!   "pool 1 x 1 single",               {xs, ps(1)},                   2, m.pooling_count
+%!   "pool 1 x 1 NaN",                  {x, NaN},                      2, m.pooling_count
+%!   "pool 0 x 0",                      {x, []},                       2, m.pooling_count
+%!   "pool 1 x 0",                      {x, zeros(1, 0)},              2, m.pooling_count
+%!   "pool 2 x 0 single",               {xs, zeros(2, 0, "single")},   2, m.pooling_count
+%!   "pool 1 x 2 x 0",                  {x, zeros(1, 2, 0)},           2, m.pooling_dimensions
+%!   "pool 1 x 1 x 2",                  {x, ones(1, 1, 2)},            2, m.pooling_dimensions
 %!   "pool [2; 3]",                     {x, [2; 3]},                   2, [2 2]
 %!   "pool [2 3; 4 5]: sizes 2 and 4",  {x, [2 3; 4 5]},               2, [2 1]
 %!   "pool range 2:3",                  {x, 2:3},                      2, [2 2]
 %!   "pool [1 3 NaN]",                  {x, [1 3 NaN]},                2, [4 2]
-%!   "pool 2*eye(2): sizes 2 and 0",    {x, 2 * eye(2)},               2, pooling_values
+%!   "pool 2*eye(2): sizes 2 and 0",    {x, 2 * eye(2)},               2, m.pooling_values
 %! });
 
 ## Every kind of bad pool size, in either place, in either class. A size
@@ -193,8 +184,8 @@
 %!   two = cast (2, cls{1});
 %!   for size_text = bad_sizes.(cls{1})
 %!     v = cast (eval (size_text{1}), cls{1});
-%!     cases(end+1, :) = {sprintf("%s pool [%s, 2]", cls{1}, size_text{1}), {data, [v two]}, 2, pooling_values};
-%!     cases(end+1, :) = {sprintf("%s pool [2, %s]", cls{1}, size_text{1}), {data, [two v]}, 2, pooling_values};
+%!     cases(end+1, :) = {sprintf("%s pool [%s, 2]", cls{1}, size_text{1}), {data, [v two]}, 2, m.pooling_values};
+%!     cases(end+1, :) = {sprintf("%s pool [2, %s]", cls{1}, size_text{1}), {data, [two v]}, 2, m.pooling_values};
 %!   endfor
 %! endfor
 %! run_cases (cases);
@@ -223,16 +214,16 @@
 ## inputs with nothing left to walk return at once.
 %!test
 %! run_cases ({
-%!   "zeros(2^31, 0)",                  {zeros(2^31, 0), p},            2, data_too_large
-%!   "zeros(0, 2^31) single",           {zeros(0, 2^31, "single"), ps}, 2, data_too_large
-%!   "zeros(0, 1, 2^31)",               {zeros(0, 1, 2^31), p},         2, data_too_large
-%!   "zeros(0, 1, 1, 2^31)",            {zeros(0, 1, 1, 2^31), p},      2, data_too_large
-%!   "zeros(2^32, 0)",                  {zeros(2^32, 0), p},            2, data_too_large
-%!   "zeros(2^32 + 2, 0)",              {zeros(2^32 + 2, 0), p},        2, data_too_large
-%!   "zeros(0, 1, 1, 2^32 + 1)",        {zeros(0, 1, 1, 2^32 + 1), p},  2, data_too_large
-%!   "zeros(0, 2^62)",                  {zeros(0, 2^62), p},            2, data_too_large
-%!   "zeros(2^31, 1, 1, 1, 0)",         {zeros(2^31, 1, 1, 1, 0), p},   2, data_too_large
-%!   "zeros(0, 1, 1, 1, 0)",            {zeros(0, 1, 1, 1, 0), p},      2, empty_beyond_four
+%!   "zeros(2^31, 0)",                  {zeros(2^31, 0), p},            2, m.data_too_large
+%!   "zeros(0, 2^31) single",           {zeros(0, 2^31, "single"), ps}, 2, m.data_too_large
+%!   "zeros(0, 1, 2^31)",               {zeros(0, 1, 2^31), p},         2, m.data_too_large
+%!   "zeros(0, 1, 1, 2^31)",            {zeros(0, 1, 1, 2^31), p},      2, m.data_too_large
+%!   "zeros(2^32, 0)",                  {zeros(2^32, 0), p},            2, m.data_too_large
+%!   "zeros(2^32 + 2, 0)",              {zeros(2^32 + 2, 0), p},        2, m.data_too_large
+%!   "zeros(0, 1, 1, 2^32 + 1)",        {zeros(0, 1, 1, 2^32 + 1), p},  2, m.data_too_large
+%!   "zeros(0, 2^62)",                  {zeros(0, 2^62), p},            2, m.data_too_large
+%!   "zeros(2^31, 1, 1, 1, 0)",         {zeros(2^31, 1, 1, 1, 0), p},   2, m.data_too_large
+%!   "zeros(0, 1, 1, 1, 0)",            {zeros(0, 1, 1, 1, 0), p},      2, m.empty_beyond_four
 %!   "zeros(0, 1, 1, 1, 2^32)",         {zeros(0, 1, 1, 1, 2^32), p},   2, [0 1]
 %!   "[]",                              {[], p},                        2, [0 0]
 %!   "zeros(2^31-1, 0)",                {zeros(2^31-1, 0), [1 1]},      2, [2^31-1, 0]

@@ -12,4 +12,5 @@ bash scripts/install_deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_REQUIRE_OCTAVE=ON
 cmake --build build -j "$jobs" --target octave_plugins
-octave-cli -q -f --no-history scripts/pooling_demo.m build/octave "${1:-build/demo}"
+# A UTF-8 locale for gnuplot, which in the C locale warns of its degree sign.
+LC_ALL=C.UTF-8 octave-cli -q -f --no-history scripts/pooling_demo.m build/octave "${1:-build/demo}"

@@ -13,14 +13,24 @@
 # (mkoctfile links Octave's plug-ins with -fopenmp): libomp-N-dev of one
 # Clang replaces another's. Ends with "compilers: N passed, M failed".
 # Usage: bash scripts/test_compilers.sh [COMPILER...]
-#   COMPILER  g++-N, clang++-N or baseline (default: g++-11, clang++-13 to
-#             clang++-16, baseline; clang++-14 last, as it is the one the
-#             reliability checks use)
+#   COMPILER  g++-N, clang++-N, clang++-newest (the newest clang-N the
+#             archive has) or baseline (default, for Debian 12: g++-11,
+#             clang++-13 to clang++-16, baseline; clang++-14 last, as it
+#             is the one the reliability checks use)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 compilers=("$@")
 [ ${#compilers[@]} -gt 0 ] || compilers=(g++-11 clang++-13 clang++-15 clang++-16 clang++-14 baseline)
+bash scripts/install_deps.sh
+for k in "${!compilers[@]}"; do
+  if [ "${compilers[$k]}" = clang++-newest ]; then
+    newest=$(apt-cache search --names-only '^clang-[0-9]+$' | awk '{ print $1 }' | sort -V |
+             tail -n 1)
+    [ -n "$newest" ] || { echo "test_compilers.sh: the archive has no clang-N" >&2; exit 1; }
+    compilers[$k]=clang++-${newest#clang-}
+  fi
+done
 for compiler in "${compilers[@]}"; do
   if ! [[ $compiler =~ ^(g\+\+-[0-9]+|clang\+\+-[0-9]+|baseline)$ ]]; then
     echo "test_compilers.sh: '$compiler' is not g++-N, clang++-N or baseline" >&2
@@ -34,7 +44,6 @@ common=(-DCMAKE_BUILD_TYPE=Release -DPOOLING_REQUIRE_OCTAVE=ON -DPOOLING_WARNING
 
 # The levels the default compiler's calls take here, from the test's
 # machine-readable report.
-bash scripts/install_deps.sh
 cmake -S . -B build-compilers/default "${common[@]}" > build-compilers/default.log
 cmake --build build-compilers/default -j "$jobs" --target differential_test \
   >> build-compilers/default.log

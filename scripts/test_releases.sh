@@ -4,7 +4,10 @@
 # from the Debian archive this machine's apt uses, a clean clone of the
 # project's committed HEAD in it (/root/pooling), and there, as root, in
 # order: scripts/demo.sh, scripts/test.sh, scripts/package.sh --deb and
-# scripts/test_deb.sh, which install what they need themselves. Prints a
+# scripts/test_deb.sh, which install what they need themselves, and where
+# the release has compilers users build with beside its default (Debian
+# 11: GCC 9 and Clang 11; testing: its newest Clang), scripts/
+# test_compilers.sh with them. Prints a
 # line per step with its result and time, and ends with "N passed,
 # M failed"; each step's whole log is kept in build/test-releases/.
 # Needs root: it runs debootstrap and chroot and mounts /proc and /dev in
@@ -319,8 +322,12 @@ step() {
   fi
 }
 
-steps=("scripts/demo.sh" "scripts/test.sh" "scripts/package.sh --deb" "scripts/test_deb.sh")
+# The compilers of a release, by codename, that its default leaves out.
+declare -A other_compilers=([bullseye]="g++-9 clang++-11" [forky]="clang++-newest")
 for suite in "${suites[@]}"; do
+  steps=("scripts/demo.sh" "scripts/test.sh" "scripts/package.sh --deb" "scripts/test_deb.sh")
+  compilers=${other_compilers[${codename_of[$suite]}]:-}
+  [ -z "$compilers" ] || steps+=("scripts/test_compilers.sh $compilers")
   root=$run/$suite
   made+=("$root")
   step "$suite" "root (${codename_of[$suite]})" make_root "$suite" "$root"

@@ -210,9 +210,10 @@ POOLING_BEGIN_LEVEL(x86_64_v3)
 // the wider compares save. The level still gains the VEX forms: three
 // operands, so no copies of registers. A benchmark's copy may take GCC's
 // 32-byte vectors instead (POOLING_V3_32_BYTE_VECTORS), to weigh the two
-// on a processor. Clang's target attribute cannot set the vector width; it
-// takes its own.
-#if POOLING_AVX_LEVEL && !defined(__clang__) && !defined(POOLING_V3_32_BYTE_VECTORS)
+// on a processor. Clang's target attribute cannot set the vector width, nor
+// can GCC's before 10; they take their own.
+#if POOLING_AVX_LEVEL && !defined(__clang__) && __GNUC__ >= 10 && \
+    !defined(POOLING_V3_32_BYTE_VECTORS)
 #pragma GCC target("prefer-vector-width=128")
 #endif
 #include "window_walk_body.h"

@@ -198,11 +198,14 @@ instruction_level call_level() {
 // build does not compile keeps its namespace, compiled for the baseline
 // and never called, so that every level's dispatch reads the same.
 namespace walk_x86_64_v2 {
+inline constexpr int band_vector_bytes = 0;
 POOLING_BEGIN_LEVEL(x86_64_v2)
 #include "window_walk_body.h"
 POOLING_END_LEVEL(x86_64_v2)
 }  // namespace walk_x86_64_v2
 namespace walk_x86_64_v3 {
+// The band walk's 32-byte vectors, where this build compiles the level.
+inline constexpr int band_vector_bytes = POOLING_AVX_LEVEL && POOLING_LANE_VECTORS ? 32 : 0;
 POOLING_BEGIN_LEVEL(x86_64_v3)
 // At x86-64-v3 GCC keeps to 16-byte vectors, as at x86-64-v2: a window's
 // rows are every prows-th element of a column, and in 32-byte vectors GCC

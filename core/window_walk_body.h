@@ -265,7 +265,9 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
     constexpr int32_t W = 16 / sizeof(T);
     const int32_t rows = walk.rows;
     const int32_t ptr_offset = walk.ptr_offset;
-    const T window_area = walk.window_area;
+    // The same value as walk.window_area, but a constant the compiler can
+    // divide by (a power of two becomes an exact multiplication).
+    const T window_area = static_cast<T>(P * P);
     const int32_t out_rows = pooled_count(rows, P);
     const int32_t groups = rows / P / W;  // per window column
     const int32_t column_size = P * rows;

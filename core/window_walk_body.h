@@ -145,17 +145,17 @@ inline void band_order(V& x) {
 #undef POOLING_SV
 
 // Two groups of windows, a and b: the first element of each and where
-// their outputs go; the index base of a (ptr_offset + 1 + its position in
-// the band), the lanes' offsets from it (b's lanes holding b's distance
-// from a), and each group's index of no choice (its tile's ptr_offset).
+// their outputs go; each lane's index base (ptr_offset + 1 + the position
+// in the band of its window's first element), and each group's index of
+// no choice (its tile's ptr_offset).
 // The kernel's lane steps visit the elements in the walk's order; a lane's
 // code is cc * 4 + rr of the element its window keeps, -1 for none,
 // turned into an index once per vector.
 template <typename Kernel, typename T, int32_t P>
 inline void pool_group_pair(const T* __restrict a, const T* __restrict b, int32_t rows,
                             T* __restrict values_a, T* __restrict values_b,
-                            T* __restrict idxs_a, T* __restrict idxs_b, int32_t base_a,
-                            const typename lanes<T>::positions& lane_offsets, int32_t none_a,
+                            T* __restrict idxs_a, T* __restrict idxs_b,
+                            const typename lanes<T>::positions& base, int32_t none_a,
                             int32_t none_b, T window_area) {
     using vec = typename lanes<T>::vec;
     using half = typename lanes<T>::half;
@@ -213,14 +213,14 @@ inline void pool_group_pair(const T* __restrict a, const T* __restrict b, int32_
     }
     // Code cc * 4 + rr is the element rows * cc + rr of its window; each
     // sum stays within the band's positions.
-    const positions offset = ((chosen >> 2) & 3) * rows + (chosen & 3) + lane_offsets;
+    const positions offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
     positions none;
     if constexpr (W == 4) {
         none = positions{none_a, none_a, none_a, none_a, none_b, none_b, none_b, none_b};
     } else {
         none = positions{none_a, none_a, none_b, none_b};
     }
-    const positions index = chosen >= 0 ? (positions{} + base_a) + offset : none;
+    const positions index = chosen >= 0 ? base + offset : none;
     vec idx = __builtin_convertvector(index, vec);
     band_order<T, P>(value);
     band_order<T, P>(idx);
@@ -233,9 +233,9 @@ inline void pool_group_pair(const T* __restrict a, const T* __restrict b, int32_
     std::memcpy(idxs_b, idx_bytes + 16, 16);
 }
 
-// The lanes' offsets from their pair's first window: P apart within a
-// half (in the lane order gather_window_rows leaves), and b's half b_from_a
-// further on.
+// Each lane's window start from its pair's first window: P apart within
+// a half (in the lane order gather_window_rows leaves), and b's half
+// b_from_a further on.
 template <typename T, int32_t P>
 inline typename lanes<T>::positions pair_lane_offsets(int32_t b_from_a) {
     using positions = typename lanes<T>::positions;
@@ -279,13 +279,16 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
     for (int32_t k = 0; k < band_columns; ++k) {
         const int32_t column = k * column_size;
         const int32_t out = k * out_rows;
+        // Kept in a vector from pair to pair, not made anew for each.
+        typename lanes<T>::positions base = in_column + (ptr_offset + 1 + column);
         for (int32_t g = 0; g + 1 < groups; g += 2) {
             const int32_t start = column + g * (W * P);
             const int32_t i = out + g * W;
             pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + W * P, rows,
                                           values_out + i, values_out + i + W, idxs_out + i,
-                                          idxs_out + i + W, ptr_offset + 1 + start, in_column,
-                                          none, none, window_area);
+                                          idxs_out + i + W, base, none, none, window_area);
+            // At most the last pair's, within the band's positions.
+            if (g + 3 < groups) base += 2 * W * P;
         }
         if (++tile_column == columns_per_tile) {
             tile_column = 0;
@@ -306,7 +309,7 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
             pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + column_size, rows,
                                           values_out + i, values_out + i + out_rows,
                                           idxs_out + i, idxs_out + i + out_rows,
-                                          ptr_offset + 1 + start, across, none_a, none_b,
+                                          across + (ptr_offset + 1 + start), none_a, none_b,
                                           window_area);
         }
     }

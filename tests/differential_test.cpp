@@ -31,10 +31,10 @@ bool same_bits(T a, T b) {
 
 // The walk and both kernels written out literally from their definition:
 // one loop nest, bounds in int64, no fixed sizes, no selects. For each
-// window it also notes whether two NaNs of different bits can meet in a
-// mean (two NaN elements that differ, or a NaN element beside both
-// infinities, whose sum is a NaN of the processor's own): only there may
-// the NaN a mean yields differ between levels (nan_open).
+// window it also notes whether two NaNs of different bits meet in a mean's
+// sum (its running sum a NaN, from an element or from +Inf and -Inf, an
+// overflowed sum among them, and the next element a NaN of other bits):
+// only there may the NaN a mean yields differ between levels (nan_open).
 template <typename T>
 void plain_pool_tile(pooling kind, const T* tile, int32_t rows, int32_t cols, const T* pool,
                      T* values_out, T* idxs_out, int32_t ptr_offset, char* nan_open) {
@@ -45,18 +45,11 @@ void plain_pool_tile(pooling kind, const T* tile, int32_t rows, int32_t cols, co
         for (int64_t r = 0; r < rows; r += prows) {
             T m = kind == pooling::max ? std::numeric_limits<T>::lowest() : T(0);
             int64_t idx = -1;
-            bool any_nan = false, two_nans = false, plus_inf = false, minus_inf = false;
-            T first_nan = T(0);
+            bool open = false;
             for (int64_t cc = c; cc < c + pcols && cc < cols; ++cc) {
                 for (int64_t rr = r; rr < r + prows && rr < rows; ++rr) {
                     const int64_t p = rr + rows * cc;
-                    if (std::isnan(tile[p])) {
-                        two_nans = two_nans || (any_nan && !same_bits(tile[p], first_nan));
-                        if (!any_nan) first_nan = tile[p];
-                        any_nan = true;
-                    }
-                    plus_inf = plus_inf || tile[p] == std::numeric_limits<T>::infinity();
-                    minus_inf = minus_inf || tile[p] == -std::numeric_limits<T>::infinity();
+                    open = open || (std::isnan(m) && std::isnan(tile[p]) && !same_bits(m, tile[p]));
                     if (kind == pooling::max) {
                         if (tile[p] > m) {
                             m = tile[p];
@@ -70,8 +63,7 @@ void plain_pool_tile(pooling kind, const T* tile, int32_t rows, int32_t cols, co
             }
             idxs_out[i] = static_cast<T>(ptr_offset + idx + 1);
             values_out[i] = kind == pooling::max ? m : m / (pool[0] * pool[1]);
-            nan_open[i] = kind == pooling::mean &&
-                          (two_nans || (any_nan && plus_inf && minus_inf));
+            nan_open[i] = kind == pooling::mean && open;
             ++i;
         }
     }

@@ -95,7 +95,8 @@ inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values
 // gets row rr of every window, window w of a half in lane w of that half
 // (for 3x3 single in the lane order 0, 3, 2, 1, which band_order undoes).
 template <typename T, int32_t P, typename V>
-inline void gather_window_rows(const V (&v)[static_cast<size_t>(P)], V (&g)[static_cast<size_t>(P)]) {
+inline void gather_window_rows(const V (&v)[static_cast<size_t>(P)],
+                               V (&g)[static_cast<size_t>(P)]) {
 #define POOLING_SV __builtin_shufflevector
     if constexpr (sizeof(T) == 4 && P == 2) {
         g[0] = POOLING_SV(v[0], v[1], 0, 2, 8, 10, 4, 6, 12, 14);
@@ -272,11 +273,17 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
     const int32_t groups = rows / P / W;  // per window column
     const int32_t column_size = P * rows;
     const int32_t tile_size = column_size * columns_per_tile;
-    // Neighbours in a column. Every position below is one of the band's.
+    // Neighbours in a column, and a column's last group beside the next
+    // column's. Every position below is one of the band's.
     const typename lanes<T>::positions in_column = pair_lane_offsets<T, P>(W * P);
+    const typename lanes<T>::positions across = pair_lane_offsets<T, P>(column_size);
+    const bool odd_groups = groups % 2 != 0;
+    const int32_t last = groups - 1;
+    // Each column's tile's ptr_offset, the index of no choice, kept from
+    // column to column.
     int32_t none = ptr_offset;
     int32_t tile_column = 0;
-    for (int32_t k = 0; k < band_columns; ++k) {
+    const auto pairs_in_column = [&](int32_t k) {
         const int32_t column = k * column_size;
         const int32_t out = k * out_rows;
         // Kept in a vector from pair to pair, not made anew for each.
@@ -290,22 +297,22 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
             // At most the last pair's, within the band's positions.
             if (g + 3 < groups) base += 2 * W * P;
         }
+        const int32_t column_none = none;
         if (++tile_column == columns_per_tile) {
             tile_column = 0;
             none += tile_size;
         }
-    }
-    // The last group of each column when their count is odd, beside the
-    // next column's.
-    const bool odd_groups = groups % 2 != 0;
-    if (odd_groups) {
-        const typename lanes<T>::positions across = pair_lane_offsets<T, P>(column_size);
-        const int32_t g = groups - 1;
-        for (int32_t k = 0; k + 1 < band_columns; k += 2) {
-            const int32_t start = k * column_size + g * (W * P);
-            const int32_t i = k * out_rows + g * W;
-            const int32_t none_a = ptr_offset + k / columns_per_tile * tile_size;
-            const int32_t none_b = ptr_offset + (k + 1) / columns_per_tile * tile_size;
+        return column_none;
+    };
+    // Two columns at a time, so the pair across them finds its data still
+    // in cache.
+    for (int32_t k = 0; k < band_columns; k += 2) {
+        const int32_t none_a = pairs_in_column(k);
+        if (k + 1 == band_columns) break;
+        const int32_t none_b = pairs_in_column(k + 1);
+        if (odd_groups) {
+            const int32_t start = k * column_size + last * (W * P);
+            const int32_t i = k * out_rows + last * W;
             pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + column_size, rows,
                                           values_out + i, values_out + i + out_rows,
                                           idxs_out + i, idxs_out + i + out_rows,
@@ -315,7 +322,8 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
     }
     // Every window left, column by column, in its own tile's terms: each
     // column's windows below its groups, and a last group without a pair.
-    const int32_t lone_group_column = odd_groups && band_columns % 2 != 0 ? band_columns - 1 : band_columns;
+    const int32_t lone_group_column =
+        odd_groups && band_columns % 2 != 0 ? band_columns - 1 : band_columns;
     const bool below_groups = groups * W * P < rows;
     for (int32_t k = below_groups ? 0 : lone_group_column; k < band_columns; ++k) {
         const int32_t t = k / columns_per_tile;

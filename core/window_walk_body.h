@@ -151,13 +151,13 @@ inline void band_order(V& x) {
 // no choice (its tile's ptr_offset).
 // The kernel's lane steps visit the elements in the walk's order; a lane's
 // code is cc * 4 + rr of the element its window keeps, -1 for none,
-// turned into an index once per vector.
+// turned into an index once per vector. Always inlined: a call would pass
+// the vectors through memory.
 template <typename Kernel, typename T, int32_t P>
-inline void pool_group_pair(const T* __restrict a, const T* __restrict b, int32_t rows,
-                            T* __restrict values_a, T* __restrict values_b,
-                            T* __restrict idxs_a, T* __restrict idxs_b,
-                            const typename lanes<T>::positions& base, int32_t none_a,
-                            int32_t none_b, T window_area) {
+__attribute__((always_inline)) inline void pool_group_pair(
+    const T* __restrict a, const T* __restrict b, int32_t rows, T* __restrict values_a,
+    T* __restrict values_b, T* __restrict idxs_a, T* __restrict idxs_b,
+    const typename lanes<T>::positions& base, int32_t none_a, int32_t none_b, T window_area) {
     using vec = typename lanes<T>::vec;
     using half = typename lanes<T>::half;
     using code_lanes = typename lanes<T>::code;
@@ -279,45 +279,54 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
     const typename lanes<T>::positions across = pair_lane_offsets<T, P>(column_size);
     const bool odd_groups = groups % 2 != 0;
     const int32_t last = groups - 1;
-    // Each column's tile's ptr_offset, the index of no choice, kept from
-    // column to column.
-    int32_t none = ptr_offset;
-    int32_t tile_column = 0;
-    const auto pairs_in_column = [&](int32_t k) {
-        const int32_t column = k * column_size;
-        const int32_t out = k * out_rows;
-        // Kept in a vector from pair to pair, not made anew for each.
-        typename lanes<T>::positions base = in_column + (ptr_offset + 1 + column);
-        for (int32_t g = 0; g + 1 < groups; g += 2) {
-            const int32_t start = column + g * (W * P);
-            const int32_t i = out + g * W;
-            pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + W * P, rows,
-                                          values_out + i, values_out + i + W, idxs_out + i,
-                                          idxs_out + i + W, base, none, none, window_area);
-            // At most the last pair's, within the band's positions.
-            if (g + 3 < groups) base += 2 * W * P;
-        }
-        const int32_t column_none = none;
-        if (++tile_column == columns_per_tile) {
-            tile_column = 0;
-            none += tile_size;
-        }
-        return column_none;
+    // The pair of the last groups of columns k and k + 1.
+    const auto across_pair = [&](int32_t k, int32_t none_a, int32_t none_b) {
+        const int32_t start = k * column_size + last * (W * P);
+        const int32_t i = k * out_rows + last * W;
+        pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + column_size, rows,
+                                      values_out + i, values_out + i + out_rows, idxs_out + i,
+                                      idxs_out + i + out_rows, across + (ptr_offset + 1 + start),
+                                      none_a, none_b, window_area);
     };
-    // Two columns at a time, so the pair across them finds its data still
-    // in cache.
-    for (int32_t k = 0; k < band_columns; k += 2) {
-        const int32_t none_a = pairs_in_column(k);
-        if (k + 1 == band_columns) break;
-        const int32_t none_b = pairs_in_column(k + 1);
-        if (odd_groups) {
-            const int32_t start = k * column_size + last * (W * P);
-            const int32_t i = k * out_rows + last * W;
-            pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + column_size, rows,
-                                          values_out + i, values_out + i + out_rows,
-                                          idxs_out + i, idxs_out + i + out_rows,
-                                          across + (ptr_offset + 1 + start), none_a, none_b,
-                                          window_area);
+    if (groups == 1) {
+        // Columns of one group each (short tiles): pairs across columns alone.
+        for (int32_t k = 0; k + 1 < band_columns; k += 2) {
+            across_pair(k, ptr_offset + k / columns_per_tile * tile_size,
+                        ptr_offset + (k + 1) / columns_per_tile * tile_size);
+        }
+    } else {
+        // Each column's tile's ptr_offset, the index of no choice, kept from
+        // column to column.
+        int32_t none = ptr_offset;
+        int32_t tile_column = 0;
+        const auto pairs_in_column = [&](int32_t k) {
+            const int32_t column = k * column_size;
+            const int32_t out = k * out_rows;
+            // Kept in a vector from pair to pair, not made anew for each.
+            typename lanes<T>::positions base = in_column + (ptr_offset + 1 + column);
+            for (int32_t g = 0; g + 1 < groups; g += 2) {
+                const int32_t start = column + g * (W * P);
+                const int32_t i = out + g * W;
+                pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + W * P, rows,
+                                              values_out + i, values_out + i + W, idxs_out + i,
+                                              idxs_out + i + W, base, none, none, window_area);
+                // At most the last pair's, within the band's positions.
+                if (g + 3 < groups) base += 2 * W * P;
+            }
+            const int32_t column_none = none;
+            if (++tile_column == columns_per_tile) {
+                tile_column = 0;
+                none += tile_size;
+            }
+            return column_none;
+        };
+        // Two columns at a time, so that the pair of their last groups (an
+        // odd count's) finds its data still in cache.
+        for (int32_t k = 0; k < band_columns; k += 2) {
+            const int32_t none_a = pairs_in_column(k);
+            if (k + 1 == band_columns) break;
+            const int32_t none_b = pairs_in_column(k + 1);
+            if (odd_groups) across_pair(k, none_a, none_b);
         }
     }
     // Every window left, column by column, in its own tile's terms: each

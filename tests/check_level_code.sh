@@ -118,9 +118,16 @@ END {
             if (name in packed) vectorised[walk_names[name] ", " key] = 1
         }
     }
+    # A band walk with its lambdas, which a compiler may leave out of line.
     for (name in band) {
-        if (!(name in band_ymm)) fail("no packed ymm code in the x86-64-v3 band walk " name)
-        if (match(name, /<[a-z]+_pooling, (float|double), [234]/)) band_key[substr(name, RSTART + 1, RLENGTH - 1)] = 1
+        if (match(name, /<[a-z]+_pooling, (float|double), [234]/)) {
+            key = substr(name, RSTART + 1, RLENGTH - 1)
+            band_key[key] = 1
+            if (name in band_ymm) band_key_ymm[key] = 1
+        }
+    }
+    for (key in band_key) {
+        if (!(key in band_key_ymm)) fail("no packed ymm code in the x86-64-v3 band walk of " key)
     }
     for (k in kernel) {
         split("float double", types, " ")

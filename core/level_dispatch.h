@@ -141,13 +141,17 @@ inline bool processor_prefers_sse_blends() { return __builtin_cpu_is("intel"); }
 
 // The level every call of a kernel takes on this processor: the widest it
 // runs, except that a kernel whose visit is a select (Kernel::visit_selects)
-// takes x86-64-v2 over x86-64-v3 where the SSE4.1 blends are the cheaper;
-// the two levels' walks then do the same work at the same vector width. A
-// traced build takes the baseline walk alone; a benchmark's build may pin
-// a level (POOLING_PINNED_LEVEL, the level's index), to compare the levels on one
-// machine.
+// takes x86-64-v2 over x86-64-v3 where the SSE4.1 blends are the cheaper,
+// unless the call's windows are ones x86-64-v3's band walk takes
+// (band_windows): that walk does twice the windows per instruction, its
+// value step a max, which by estimate outweighs its VEX blends
+// (docs/benchmarks.md). Elsewhere the two levels' walks do the same work at
+// the same vector width. A traced build takes the baseline walk alone; a
+// benchmark's build may pin a level (POOLING_PINNED_LEVEL, the level's
+// index), to compare the levels on one machine.
 template <typename Kernel>
-instruction_level call_level() {
+instruction_level call_level(bool band_windows = false) {
+    (void)band_windows;
     if (trace_on) return instruction_level::baseline;
 #if defined(POOLING_PINNED_LEVEL)
     return static_cast<instruction_level>(POOLING_PINNED_LEVEL);
@@ -156,7 +160,7 @@ instruction_level call_level() {
         const instruction_level level = static_cast<instruction_level>(l);
         if (!level_runs_here(level)) continue;
 #if POOLING_WIDER_LEVELS
-        if (level == instruction_level::x86_64_v3 && Kernel::visit_selects &&
+        if (level == instruction_level::x86_64_v3 && Kernel::visit_selects && !band_windows &&
             processor_prefers_sse_blends()) {
             continue;
         }
@@ -198,11 +202,14 @@ instruction_level call_level() {
 // build does not compile keeps its namespace, compiled for the baseline
 // and never called, so that every level's dispatch reads the same.
 namespace walk_x86_64_v2 {
+inline constexpr int band_vector_bytes = 0;
 POOLING_BEGIN_LEVEL(x86_64_v2)
 #include "window_walk_body.h"
 POOLING_END_LEVEL(x86_64_v2)
 }  // namespace walk_x86_64_v2
 namespace walk_x86_64_v3 {
+// The band walk's 32-byte vectors, where this build compiles the level.
+inline constexpr int band_vector_bytes = POOLING_AVX_LEVEL && POOLING_LANE_VECTORS ? 32 : 0;
 POOLING_BEGIN_LEVEL(x86_64_v3)
 // At x86-64-v3 GCC keeps to 16-byte vectors, as at x86-64-v2: a window's
 // rows are every prows-th element of a column, and in 32-byte vectors GCC
@@ -238,6 +245,14 @@ void walk_windows_at_level(instruction_level level, const T* tiles, const int32_
     walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset, tile_count);
 }
 
+// Whether x86-64-v3's band walk takes windows of prows x pcols (as the host
+// stores the sizes): square ones of 2, 3 or 4, where the build has it.
+template <typename T>
+bool band_walk_windows(const T* pool) {
+    return walk_x86_64_v3::band_vector_bytes == 32 && pool[0] == pool[1] && pool[0] >= T(2) &&
+           pool[0] <= T(4);
+}
+
 // The walk a kernel's call takes: the level call_level() names for it.
 template <typename Kernel, typename T>
 void walk_windows_at_call_level(const T* tiles, const int32_t* data_dims, const T* pool,
@@ -247,7 +262,8 @@ void walk_windows_at_call_level(const T* tiles, const int32_t* data_dims, const 
         walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset,
                              tile_count);
     } else {
-        walk_windows_at_level<Kernel>(call_level<Kernel>(), tiles, data_dims, pool,
-                                      values_out, idxs_out, ptr_offset, tile_count);
+        walk_windows_at_level<Kernel>(call_level<Kernel>(band_walk_windows(pool)), tiles,
+                                      data_dims, pool, values_out, idxs_out, ptr_offset,
+                                      tile_count);
     }
 }

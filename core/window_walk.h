@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "pool_geometry.h"
 #include "trace.h"
@@ -24,6 +25,15 @@ struct window_state {
 // is finished. A kernel also says whether its visit is a select on a
 // comparison (static constexpr bool visit_selects), which decides its
 // instruction-set level on some processors (level_dispatch.h).
+// Where the band walk is built (POOLING_LANE_VECTORS), a kernel also has
+// the same three steps on lanes (lanes<T> below), one window per lane:
+//   start_lanes<T>(vec& m, code& code);
+//   visit_lanes<T>(vec& m, code& code, const vec& value, const code& c):
+//   c is the element's code in each lane, cc * 4 + rr within its window
+//   in the low 4 bits;
+//   value_lanes<T>(vec& out, const vec& m, const vec& window_area).
+// A lane's code ends as the chosen element's, or -1 for none. Vectors go
+// by reference: by value, their passing would depend on the level.
 
 // The tile's data, apart from its pointers, that every window needs.
 template <typename T>
@@ -33,12 +43,43 @@ struct tile_walk {
     int32_t ptr_offset;
 };
 
+// The lanes of the band walk (window_walk_body.h): 32-byte vectors of
+// GCC's and Clang's generic vector types, each two 16-byte halves; their
+// code lanes, of the element's width, hold which element a lane's window
+// chose; their positions are int32, one per lane. Types only: every
+// function on them is compiled inside a level's namespace. GCC names
+// __builtin_shufflevector from 12 on; older GCC and other compilers
+// (Microsoft's) take the plain walk alone.
+#if (defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)) && !POOLING_TRACE_ON
+#define POOLING_LANE_VECTORS 1
+template <typename T>
+struct lanes;
+template <>
+struct lanes<float> {
+    typedef float vec __attribute__((vector_size(32)));
+    typedef float half __attribute__((vector_size(16)));
+    typedef int32_t code __attribute__((vector_size(32)));
+    typedef int32_t positions __attribute__((vector_size(32)));
+};
+template <>
+struct lanes<double> {
+    typedef double vec __attribute__((vector_size(32)));
+    typedef double half __attribute__((vector_size(16)));
+    typedef int64_t code __attribute__((vector_size(32)));
+    typedef int32_t positions __attribute__((vector_size(16)));
+};
+#else
+#define POOLING_LANE_VECTORS 0
+#endif
+
 // The walk's function templates, compiled for the build's baseline here;
 // level_dispatch.h compiles the same source again for each wider
 // instruction-set level. Each level's copy lives in a namespace of its
 // own, so that no call inside one finds another's by argument-dependent
 // lookup.
 namespace walk_baseline {
+// The baseline takes the plain walk alone (see band_walk below).
+inline constexpr int band_vector_bytes = 0;
 #include "window_walk_body.h"
 }  // namespace walk_baseline
 using walk_baseline::walk_windows;

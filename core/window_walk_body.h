@@ -83,6 +83,274 @@ inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values
     return i;
 }
 
+#if POOLING_LANE_VECTORS
+// The band walk: 32-byte vectors whose two 16-byte halves each hold a
+// group of windows, W = 16 / sizeof(T) consecutive full windows of one
+// window column, from anywhere in the band. Every shuffle stays inside a
+// 16-byte half, so none crosses lanes. Only at levels whose
+// band_vector_bytes is 32, for square windows of 2, 3 and 4.
+
+// The window rows of each lane's windows from one column of the window:
+// v[k] holds elements k*W .. k*W+W-1 of the column in each half; g[rr]
+// gets row rr of every window, window w of a half in lane w of that half
+// (for 3x3 single in the lane order 0, 3, 2, 1, which band_order undoes).
+template <typename T, int32_t P, typename V>
+inline void gather_window_rows(const V (&v)[static_cast<size_t>(P)],
+                               V (&g)[static_cast<size_t>(P)]) {
+#define POOLING_SV __builtin_shufflevector
+    if constexpr (sizeof(T) == 4 && P == 2) {
+        g[0] = POOLING_SV(v[0], v[1], 0, 2, 8, 10, 4, 6, 12, 14);
+        g[1] = POOLING_SV(v[0], v[1], 1, 3, 9, 11, 5, 7, 13, 15);
+    } else if constexpr (sizeof(T) == 4 && P == 3) {
+        // Two blends take each row's four elements, an in-half permute
+        // puts them in the lane order of row 0.
+        const V b0 = POOLING_SV(v[0], v[1], 0, 1, 10, 3, 4, 5, 14, 7);
+        g[0] = POOLING_SV(b0, v[2], 0, 9, 2, 3, 4, 13, 6, 7);
+        const V b1a = POOLING_SV(v[0], v[1], 8, 1, 2, 11, 12, 5, 6, 15);
+        const V b1 = POOLING_SV(b1a, v[2], 0, 1, 10, 3, 4, 5, 14, 7);
+        g[1] = POOLING_SV(b1, b1, 1, 2, 3, 0, 5, 6, 7, 4);
+        const V b2a = POOLING_SV(v[0], v[1], 0, 9, 2, 3, 4, 13, 6, 7);
+        const V b2 = POOLING_SV(b2a, v[2], 8, 1, 2, 11, 12, 5, 6, 15);
+        g[2] = POOLING_SV(b2, b2, 2, 3, 0, 1, 6, 7, 4, 5);
+    } else if constexpr (sizeof(T) == 4 && P == 4) {
+        // A 4x4 transpose in each half.
+        const V t0 = POOLING_SV(v[0], v[1], 0, 8, 1, 9, 4, 12, 5, 13);
+        const V t1 = POOLING_SV(v[0], v[1], 2, 10, 3, 11, 6, 14, 7, 15);
+        const V t2 = POOLING_SV(v[2], v[3], 0, 8, 1, 9, 4, 12, 5, 13);
+        const V t3 = POOLING_SV(v[2], v[3], 2, 10, 3, 11, 6, 14, 7, 15);
+        g[0] = POOLING_SV(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+        g[1] = POOLING_SV(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+        g[2] = POOLING_SV(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        g[3] = POOLING_SV(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    } else if constexpr (sizeof(T) == 8 && P == 2) {
+        g[0] = POOLING_SV(v[0], v[1], 0, 4, 2, 6);
+        g[1] = POOLING_SV(v[0], v[1], 1, 5, 3, 7);
+    } else if constexpr (sizeof(T) == 8 && P == 3) {
+        g[0] = POOLING_SV(v[0], v[1], 0, 5, 2, 7);
+        g[1] = POOLING_SV(v[0], v[2], 1, 4, 3, 6);
+        g[2] = POOLING_SV(v[1], v[2], 0, 5, 2, 7);
+    } else {
+        static_assert(sizeof(T) == 8 && P == 4, "the band walk takes 2x2, 3x3 and 4x4");
+        g[0] = POOLING_SV(v[0], v[2], 0, 4, 2, 6);
+        g[1] = POOLING_SV(v[0], v[2], 1, 5, 3, 7);
+        g[2] = POOLING_SV(v[1], v[3], 0, 4, 2, 6);
+        g[3] = POOLING_SV(v[1], v[3], 1, 5, 3, 7);
+    }
+}
+
+// Lanes back in window order (for 3x3 single, lanes 1 and 3 swapped).
+template <typename T, int32_t P, typename V>
+inline void band_order(V& x) {
+    if constexpr (sizeof(T) == 4 && P == 3) x = POOLING_SV(x, x, 0, 3, 2, 1, 4, 7, 6, 5);
+}
+#undef POOLING_SV
+
+// Two groups of windows, a and b: the first element of each and where
+// their outputs go; each lane's index base (ptr_offset + 1 + the position
+// in the band of its window's first element), and each group's index of
+// no choice (its tile's ptr_offset).
+// The kernel's lane steps visit the elements in the walk's order; a lane's
+// code is cc * 4 + rr of the element its window keeps, -1 for none,
+// turned into an index once per vector. Always inlined: a call would pass
+// the vectors through memory.
+template <typename Kernel, typename T, int32_t P>
+__attribute__((always_inline)) inline void pool_group_pair(
+    const T* __restrict a, const T* __restrict b, int32_t rows, T* __restrict values_a,
+    T* __restrict values_b, T* __restrict idxs_a, T* __restrict idxs_b,
+    const typename lanes<T>::positions& base, int32_t none_a, int32_t none_b, T window_area) {
+    using vec = typename lanes<T>::vec;
+    using half = typename lanes<T>::half;
+    using code_lanes = typename lanes<T>::code;
+    using positions = typename lanes<T>::positions;
+    constexpr int32_t W = 16 / sizeof(T);
+    // A code's lanes differ in bits above it, which the index ignores: so
+    // each code is a constant the compiler loads, not one it broadcasts
+    // from a register for every element.
+    code_lanes lane_tags;
+    if constexpr (W == 4) {
+        lane_tags = code_lanes{0, 16, 32, 48, 0, 16, 32, 48};
+    } else {
+        lane_tags = code_lanes{0, 16, 0, 16};
+    }
+    vec m;
+    code_lanes code;
+    Kernel::template start_lanes<T>(m, code);
+    // Unrolled, so that every code is a constant.
+#pragma GCC unroll 4
+    for (int32_t cc = 0; cc < P; ++cc) {
+        vec v[static_cast<size_t>(P)];
+#pragma GCC unroll 4
+        for (int32_t k = 0; k < P; ++k) {
+            half ha, hb;
+            std::memcpy(&ha, a + rows * cc + W * k, sizeof ha);
+            std::memcpy(&hb, b + rows * cc + W * k, sizeof hb);
+            if constexpr (W == 4) {
+                v[k] = __builtin_shufflevector(ha, hb, 0, 1, 2, 3, 4, 5, 6, 7);
+            } else {
+                v[k] = __builtin_shufflevector(ha, hb, 0, 1, 2, 3);
+            }
+        }
+        vec g[static_cast<size_t>(P)];
+        gather_window_rows<T, P>(v, g);
+#pragma GCC unroll 4
+        for (int32_t rr = 0; rr < P; ++rr) {
+            const code_lanes c = lane_tags + (cc * 4 + rr);
+            Kernel::template visit_lanes<T>(m, code, g[rr], c);
+        }
+    }
+    const vec area = vec{} + window_area;
+    vec value;
+    Kernel::template value_lanes<T>(value, m, area);
+    // Each code's low 32 bits, in the lane order of the windows.
+    positions chosen;
+    if constexpr (W == 4) {
+        chosen = code;
+    } else {
+        typedef int32_t words __attribute__((vector_size(32)));
+        words w;
+        std::memcpy(&w, &code, sizeof w);
+        chosen = __builtin_shufflevector(__builtin_shufflevector(w, w, 0, 1, 2, 3),
+                                         __builtin_shufflevector(w, w, 4, 5, 6, 7), 0, 2, 4, 6);
+    }
+    // Code cc * 4 + rr is the element rows * cc + rr of its window; each
+    // sum stays within the band's positions.
+    const positions offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
+    positions none;
+    if constexpr (W == 4) {
+        none = positions{none_a, none_a, none_a, none_a, none_b, none_b, none_b, none_b};
+    } else {
+        none = positions{none_a, none_a, none_b, none_b};
+    }
+    const positions index = chosen >= 0 ? base + offset : none;
+    vec idx = __builtin_convertvector(index, vec);
+    band_order<T, P>(value);
+    band_order<T, P>(idx);
+    // Each half straight from the vector to its group's outputs.
+    const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(&value);
+    const unsigned char* idx_bytes = reinterpret_cast<const unsigned char*>(&idx);
+    std::memcpy(values_a, value_bytes, 16);
+    std::memcpy(values_b, value_bytes + 16, 16);
+    std::memcpy(idxs_a, idx_bytes, 16);
+    std::memcpy(idxs_b, idx_bytes + 16, 16);
+}
+
+// Each lane's window start from its pair's first window: P apart within
+// a half (in the lane order gather_window_rows leaves), and b's half
+// b_from_a further on.
+template <typename T, int32_t P>
+inline typename lanes<T>::positions pair_lane_offsets(int32_t b_from_a) {
+    using positions = typename lanes<T>::positions;
+    const int32_t d = b_from_a;
+    if constexpr (sizeof(T) == 8) {
+        return positions{0, P, d, d + P};
+    } else if constexpr (P == 3) {
+        return positions{0, 3 * P, 2 * P, P, d, d + 3 * P, d + 2 * P, d + P};
+    } else {
+        return positions{0, P, 2 * P, 3 * P, d, d + P, d + 2 * P, d + 3 * P};
+    }
+}
+
+// A band of band_columns full window columns of P x P windows, P columns
+// each, over consecutive tiles of columns_per_tile window columns each
+// (one tile, or a stack whose cols are a multiple of P, walked as one
+// tile of rows x cols * tiles): their outputs follow each other, window
+// column by window column. Two groups of W full windows per step: two
+// neighbours in a column, and a column's last group (when its count is
+// odd) beside the next column's, so short columns share vectors. The
+// windows no group holds (a column's last full windows short of a group,
+// its cut-off window, a last group without a partner) take pool_window.
+template <typename Kernel, typename T, int32_t P>
+inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
+                      T* __restrict idxs_out, const tile_walk<T>& walk, int32_t band_columns,
+                      int32_t columns_per_tile) {
+    constexpr int32_t W = 16 / sizeof(T);
+    const int32_t rows = walk.rows;
+    const int32_t ptr_offset = walk.ptr_offset;
+    // The same value as walk.window_area, but a constant the compiler can
+    // divide by (a power of two becomes an exact multiplication).
+    const T window_area = static_cast<T>(P * P);
+    const int32_t out_rows = pooled_count(rows, P);
+    const int32_t groups = rows / P / W;  // per window column
+    const int32_t column_size = P * rows;
+    const int32_t tile_size = column_size * columns_per_tile;
+    // Neighbours in a column, and a column's last group beside the next
+    // column's. Every position below is one of the band's.
+    const typename lanes<T>::positions in_column = pair_lane_offsets<T, P>(W * P);
+    const typename lanes<T>::positions across = pair_lane_offsets<T, P>(column_size);
+    const bool odd_groups = groups % 2 != 0;
+    const int32_t last = groups - 1;
+    // The pair of the last groups of columns k and k + 1.
+    const auto across_pair = [&](int32_t k, int32_t none_a, int32_t none_b) {
+        const int32_t start = k * column_size + last * (W * P);
+        const int32_t i = k * out_rows + last * W;
+        pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + column_size, rows,
+                                      values_out + i, values_out + i + out_rows, idxs_out + i,
+                                      idxs_out + i + out_rows, across + (ptr_offset + 1 + start),
+                                      none_a, none_b, window_area);
+    };
+    if (groups == 1) {
+        // Columns of one group each (short tiles): pairs across columns alone.
+        for (int32_t k = 0; k + 1 < band_columns; k += 2) {
+            across_pair(k, ptr_offset + k / columns_per_tile * tile_size,
+                        ptr_offset + (k + 1) / columns_per_tile * tile_size);
+        }
+    } else {
+        // Each column's tile's ptr_offset, the index of no choice, kept from
+        // column to column.
+        int32_t none = ptr_offset;
+        int32_t tile_column = 0;
+        const auto pairs_in_column = [&](int32_t k) {
+            const int32_t column = k * column_size;
+            const int32_t out = k * out_rows;
+            // Kept in a vector from pair to pair, not made anew for each.
+            typename lanes<T>::positions base = in_column + (ptr_offset + 1 + column);
+            for (int32_t g = 0; g + 1 < groups; g += 2) {
+                const int32_t start = column + g * (W * P);
+                const int32_t i = out + g * W;
+                pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + W * P, rows,
+                                              values_out + i, values_out + i + W, idxs_out + i,
+                                              idxs_out + i + W, base, none, none, window_area);
+                // At most the last pair's, within the band's positions.
+                if (g + 3 < groups) base += 2 * W * P;
+            }
+            const int32_t column_none = none;
+            if (++tile_column == columns_per_tile) {
+                tile_column = 0;
+                none += tile_size;
+            }
+            return column_none;
+        };
+        // Two columns at a time, so that the pair of their last groups (an
+        // odd count's) finds its data still in cache.
+        for (int32_t k = 0; k < band_columns; k += 2) {
+            const int32_t none_a = pairs_in_column(k);
+            if (k + 1 == band_columns) break;
+            const int32_t none_b = pairs_in_column(k + 1);
+            if (odd_groups) across_pair(k, none_a, none_b);
+        }
+    }
+    // Every window left, column by column, in its own tile's terms: each
+    // column's windows below its groups, and a last group without a pair.
+    const int32_t lone_group_column =
+        odd_groups && band_columns % 2 != 0 ? band_columns - 1 : band_columns;
+    const bool below_groups = groups * W * P < rows;
+    for (int32_t k = below_groups ? 0 : lone_group_column; k < band_columns; ++k) {
+        const int32_t t = k / columns_per_tile;
+        const int32_t c = (k - t * columns_per_tile) * P;
+        const tile_walk<T> tile = {rows, window_area, ptr_offset + t * tile_size};
+        const T* __restrict tile_start = tiles + t * tile_size;
+        int32_t r = (k == lone_group_column ? groups - 1 : groups) * W * P;
+        int32_t i = k * out_rows + r / P;
+        while (r < rows) {
+            const int32_t r_end = window_end(r, P, rows);
+            pool_window<Kernel, T>(tile_start, values_out, idxs_out, tile, r, c, r_end - r, P, i);
+            ++i;
+            r = r_end;
+        }
+    }
+}
+#endif
+
 // The walk over one tile, for windows of fixed_height x fixed_width when
 // these are nonzero (the run-time sizes are then the same), else of the
 // run-time prows x pcols. Windows are taken column of windows by column of
@@ -128,6 +396,35 @@ void walk_tiles(const T* __restrict tiles, T* __restrict values_out, T* __restri
     }
     const int32_t tile_size = walk.rows * cols;
     const int32_t pooled_tile_size = pooled_count(walk.rows, prows) * pooled_count(cols, pcols);
+#if POOLING_LANE_VECTORS
+    // Square windows of 2 to 4 at a level with the band walk, on tiles
+    // tall enough for a group: the full window columns as bands; a stack
+    // whose cols are a multiple of the window is one band.
+    constexpr int32_t band_size = fixed_height == fixed_width ? fixed_height : 0;
+    if constexpr (band_vector_bytes == 32 && !trace_on && band_size >= 2 && band_size <= 4) {
+        constexpr int32_t W = 16 / static_cast<int32_t>(sizeof(T));
+        if (walk.rows / band_size >= W) {
+            const int32_t columns = cols / band_size;
+            if (cols % band_size == 0) {
+                return walk_band<Kernel, T, band_size>(tiles, values_out, idxs_out, walk,
+                                                       columns * tile_count, columns);
+            }
+            const int32_t out_rows = pooled_count(walk.rows, band_size);
+            for (int32_t t = 0; t < tile_count; ++t) {
+                walk_band<Kernel, T, band_size>(tiles, values_out, idxs_out, walk, columns,
+                                                columns);
+                walk_window_column<Kernel, T, fixed_height>(
+                    tiles, values_out, idxs_out, walk, prows, columns * band_size,
+                    cols - columns * band_size, columns * out_rows);
+                tiles += tile_size;
+                values_out += pooled_tile_size;
+                idxs_out += pooled_tile_size;
+                walk.ptr_offset += tile_size;
+            }
+            return;
+        }
+    }
+#endif
     for (int32_t t = 0; t < tile_count; ++t) {
         walk_tile<Kernel, T, fixed_height, fixed_width>(tiles, values_out, idxs_out, walk, cols,
                                                         prows, pcols);

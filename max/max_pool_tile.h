@@ -36,6 +36,34 @@ struct max_pooling {
     static T value(const window_state<T>& state, T /*window_area*/) {
         return state.m;
     }
+
+#if POOLING_LANE_VECTORS
+    // The visit on lanes, the value step as a max: value > m ? value : m
+    // is what x86's max computes for these operands (m stays when either
+    // is NaN, and of -0 and +0), so only the code is a select. Its
+    // comparison is on the new maximum, so that the compiler does not
+    // share one comparison for both and turn the max into a select.
+    template <typename T>
+    static void start_lanes(typename lanes<T>::vec& m, typename lanes<T>::code& code) {
+        m = typename lanes<T>::vec{} + std::numeric_limits<T>::lowest();
+        code = typename lanes<T>::code{} - 1;
+    }
+
+    template <typename T>
+    static void visit_lanes(typename lanes<T>::vec& m, typename lanes<T>::code& code,
+                            const typename lanes<T>::vec& value,
+                            const typename lanes<T>::code& c) {
+        const typename lanes<T>::vec before = m;
+        m = value > before ? value : before;
+        code = m > before ? c : code;
+    }
+
+    template <typename T>
+    static void value_lanes(typename lanes<T>::vec& out, const typename lanes<T>::vec& m,
+                            const typename lanes<T>::vec& /*window_area*/) {
+        out = m;
+    }
+#endif
 };
 
 template <typename T>

@@ -30,6 +30,30 @@ struct mean_pooling {
     static T value(const window_state<T>& state, T window_area) {
         return state.m / window_area;
     }
+
+#if POOLING_LANE_VECTORS
+    // The same steps on lanes; the last code visited is the window's last
+    // element.
+    template <typename T>
+    static void start_lanes(typename lanes<T>::vec& m, typename lanes<T>::code& code) {
+        m = typename lanes<T>::vec{};
+        code = typename lanes<T>::code{} - 1;
+    }
+
+    template <typename T>
+    static void visit_lanes(typename lanes<T>::vec& m, typename lanes<T>::code& code,
+                            const typename lanes<T>::vec& value,
+                            const typename lanes<T>::code& c) {
+        m = m + value;
+        code = c;
+    }
+
+    template <typename T>
+    static void value_lanes(typename lanes<T>::vec& out, const typename lanes<T>::vec& m,
+                            const typename lanes<T>::vec& window_area) {
+        out = m / window_area;
+    }
+#endif
 };
 
 template <typename T>

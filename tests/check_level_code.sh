@@ -12,6 +12,11 @@
 #     x86-64-v2 (packed SSE instructions) but not at x86-64-v3 (packed AVX
 #     instructions, on xmm or ymm registers), or is vectorised at neither
 #     level in its 2x2 form, i.e. a level gains nothing there;
+#   - the x86-64-v3 band walk (walk_band, where the compiler builds it)
+#     has no packed operation on ymm registers, or gathers with a
+#     lane-crossing element permute (vpermps, vpermd, vpermpd, vpermq), or
+#     is missing for a 2x2, 3x3 or 4x4 walk of either type while present
+#     for another;
 #   - a level the build compiles has no walk, or one it does not compile
 #     has one (LEVELS, as configure found them: x86-64 alone where the
 #     compiler or the build takes the baseline walk alone).
@@ -75,6 +80,11 @@ BEGIN {
             fail(level " walk " name " calls " target)
         }
     }
+    if (level == "v3" && index(name, "walk_x86_64_v3::walk_band<") > 0) {
+        band[name] = 1
+        if (mnemonic ~ packed_op && line ~ /%ymm/) band_ymm[name] = 1
+        if (mnemonic ~ /^vperm(d|q|ps|pd)$/) fail("x86-64-v3 band walk " name " has " mnemonic)
+    }
     if (level != "baseline") {
         walk_names[name] = level
         if (mnemonic ~ packed_op) packed[name] = 1
@@ -108,6 +118,17 @@ END {
             if (name in packed) vectorised[walk_names[name] ", " key] = 1
         }
     }
+    # A band walk with its lambdas, which a compiler may leave out of line.
+    for (name in band) {
+        if (match(name, /<[a-z]+_pooling, (float|double), [234]/)) {
+            key = substr(name, RSTART + 1, RLENGTH - 1)
+            band_key[key] = 1
+            if (name in band_ymm) band_key_ymm[key] = 1
+        }
+    }
+    for (key in band_key) {
+        if (!(key in band_key_ymm)) fail("no packed ymm code in the x86-64-v3 band walk of " key)
+    }
     for (k in kernel) {
         split("float double", types, " ")
         for (t = 1; t <= 2; t++) {
@@ -115,6 +136,9 @@ END {
                 key = k ", " types[t] ", " size
                 if (("v2, " key) in vectorised && !(("v3, " key) in vectorised)) {
                     fail("the x86-64-v3 walk of " key "x" size " is not vectorised, the x86-64-v2 one is")
+                }
+                if (length(band_key) > 0 && !(key in band_key)) {
+                    fail("no x86-64-v3 band walk for " key "x" size ", though there is one for another")
                 }
                 if (size == 2 && !(("v3, " key) in vectorised)) {
                     fail("no packed AVX code in the x86-64-v3 walk of " key "x" size)

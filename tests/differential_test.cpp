@@ -24,11 +24,20 @@ namespace {
 
 enum class pooling { max, mean };
 
+template <typename T>
+bool same_bits(T a, T b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 // The walk and both kernels written out literally from their definition:
-// one loop nest, bounds in int64, no fixed sizes, no selects.
+// one loop nest, bounds in int64, no fixed sizes, no selects. For each
+// window it also notes whether two NaNs of different bits meet in a mean's
+// sum (its running sum a NaN, from an element or from +Inf and -Inf, an
+// overflowed sum among them, and the next element a NaN of other bits):
+// only there may the NaN a mean yields differ between levels (nan_open).
 template <typename T>
 void plain_pool_tile(pooling kind, const T* tile, int32_t rows, int32_t cols, const T* pool,
-                     T* values_out, T* idxs_out, int32_t ptr_offset) {
+                     T* values_out, T* idxs_out, int32_t ptr_offset, char* nan_open) {
     const int64_t prows = static_cast<int64_t>(pool[0]);
     const int64_t pcols = static_cast<int64_t>(pool[1]);
     int64_t i = 0;
@@ -36,9 +45,11 @@ void plain_pool_tile(pooling kind, const T* tile, int32_t rows, int32_t cols, co
         for (int64_t r = 0; r < rows; r += prows) {
             T m = kind == pooling::max ? std::numeric_limits<T>::lowest() : T(0);
             int64_t idx = -1;
+            bool open = false;
             for (int64_t cc = c; cc < c + pcols && cc < cols; ++cc) {
                 for (int64_t rr = r; rr < r + prows && rr < rows; ++rr) {
                     const int64_t p = rr + rows * cc;
+                    open = open || (std::isnan(m) && std::isnan(tile[p]) && !same_bits(m, tile[p]));
                     if (kind == pooling::max) {
                         if (tile[p] > m) {
                             m = tile[p];
@@ -52,18 +63,14 @@ void plain_pool_tile(pooling kind, const T* tile, int32_t rows, int32_t cols, co
             }
             idxs_out[i] = static_cast<T>(ptr_offset + idx + 1);
             values_out[i] = kind == pooling::max ? m : m / (pool[0] * pool[1]);
+            nan_open[i] = kind == pooling::mean && open;
             ++i;
         }
     }
 }
 
-template <typename T>
-bool same_bits(T a, T b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-// A NaN with a random payload and sign: whichever NaN a sum ends in is the
-// processor's choice, but which elements are NaN must never change a max.
+// A NaN with a random payload and sign: which elements are NaN must never
+// change a max, and a mean over NaNs of one kind yields that NaN.
 template <typename T>
 T random_nan(std::mt19937_64& rng) {
     using bits_type = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
@@ -129,6 +136,52 @@ std::string describe(const tile_case& c, const T* pool) {
     return text.str();
 }
 
+// One call of the walk at a level against the plain walk, tile by tile:
+// every value and index bit for bit, but for a mean's NaN where two NaNs
+// of different bits meet (nan_open), which must be a NaN.
+template <typename T>
+void check_against_plain_walk(instruction_level level, pooling kind, const tile_case& c,
+                              const T* pool, const std::vector<T>& tiles) {
+    const int32_t tile_size = c.rows * c.cols;
+    const int64_t prows = static_cast<int64_t>(pool[0]), pcols = static_cast<int64_t>(pool[1]);
+    const size_t per_tile =
+        static_cast<size_t>(((c.rows + prows - 1) / prows) * ((c.cols + pcols - 1) / pcols));
+    const size_t n = per_tile * static_cast<size_t>(c.tile_count);
+    // One poisoned slot past the end catches a write too many.
+    std::vector<T> values(n + 1), idxs(n + 1), plain_values(n), plain_idxs(n);
+    std::vector<char> nan_open(n);
+    std::memset(values.data(), 0xFF, values.size() * sizeof(T));
+    std::memset(idxs.data(), 0xFF, idxs.size() * sizeof(T));
+
+    const int32_t data_dims[4] = {c.rows, c.cols, 1, 1};
+    if (kind == pooling::max) {
+        walk_windows_at_level<max_pooling>(level, tiles.data(), data_dims, pool, values.data(),
+                                           idxs.data(), c.ptr_offset, c.tile_count);
+    } else {
+        walk_windows_at_level<mean_pooling>(level, tiles.data(), data_dims, pool, values.data(),
+                                            idxs.data(), c.ptr_offset, c.tile_count);
+    }
+    for (int32_t t = 0; t < c.tile_count; ++t) {
+        const size_t out = per_tile * static_cast<size_t>(t);
+        plain_pool_tile<T>(kind, tiles.data() + t * tile_size, c.rows, c.cols, pool,
+                           plain_values.data() + out, plain_idxs.data() + out,
+                           c.ptr_offset + t * tile_size,
+                           nan_open.data() + out);
+    }
+
+    ASSERT_TRUE(std::isnan(values[n]) && std::isnan(idxs[n]))
+        << "written past the last window: " << describe(c, pool);
+    for (size_t i = 0; i < n; ++i) {
+        const bool value_ok = nan_open[i] ? std::isnan(values[i]) && std::isnan(plain_values[i])
+                                          : same_bits(values[i], plain_values[i]);
+        ASSERT_TRUE(value_ok) << describe(c, pool) << ": window " << i << " value " << values[i]
+                              << ", plain walk " << plain_values[i];
+        ASSERT_TRUE(same_bits(idxs[i], plain_idxs[i]))
+            << describe(c, pool) << ": window " << i << " index " << idxs[i]
+            << ", plain walk " << plain_idxs[i];
+    }
+}
+
 template <typename T>
 void compare_with_plain_walk(instruction_level level, pooling kind, uint64_t seed) {
     std::mt19937_64 rng(seed);
@@ -141,8 +194,7 @@ void compare_with_plain_walk(instruction_level level, pooling kind, uint64_t see
         // Several tiles in one call: each one's windows, and a window with
         // no choice, must keep to its own tile.
         c.tile_count = static_cast<int32_t>(1 + rng() % 3);
-        const int32_t tile_size = c.rows * c.cols;
-        const int32_t total_size = tile_size * c.tile_count;
+        const int32_t total_size = c.rows * c.cols * c.tile_count;
         // Offsets near the int32 limit make single-precision indices round.
         c.ptr_offset = rng() % 4 == 0
                            ? static_cast<int32_t>(2147483647 - total_size - static_cast<int32_t>(rng() % 1000))
@@ -153,47 +205,73 @@ void compare_with_plain_walk(instruction_level level, pooling kind, uint64_t see
         const int special_percent = static_cast<int>(rng() % 60);
         std::vector<T> tiles(static_cast<size_t>(total_size));
         for (T& v : tiles) v = random_value<T>(rng, special_percent);
+        check_against_plain_walk<T>(level, kind, c, pool, tiles);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
 
-        const int64_t prows = static_cast<int64_t>(pool[0]), pcols = static_cast<int64_t>(pool[1]);
-        const size_t per_tile =
-            static_cast<size_t>(((c.rows + prows - 1) / prows) * ((c.cols + pcols - 1) / pcols));
-        const size_t n = per_tile * static_cast<size_t>(c.tile_count);
-        // One poisoned slot past the end catches a write too many.
-        std::vector<T> values(n + 1), idxs(n + 1), plain_values(n), plain_idxs(n);
-        std::memset(values.data(), 0xFF, values.size() * sizeof(T));
-        std::memset(idxs.data(), 0xFF, idxs.size() * sizeof(T));
+// The shapes the band walk takes apart, for square windows of 2, 3 and 4
+// (rows given as window rows of the window size P, cols as window
+// columns, plus what is cut off): a stack whose cols are a multiple of P,
+// walked as one band, and one whose last window column is cut off; one
+// group of windows per column, several, a column's last windows short of
+// a group, a cut-off window below them, a last group without a partner,
+// columns too short for a group; and offsets near the int32 limit. Each
+// on several kinds of data: NaN, both infinities, both zeros and the
+// lowest value common, ties, all NaN, one NaN kind in a mean.
+struct band_case {
+    const char* what;
+    int32_t window_rows, extra_rows, window_cols, extra_cols, tile_count;
+    bool near_limit;
+};
+const band_case band_cases[] = {
+    {"one group per column, stack as one band", 4, 0, 4, 0, 5, false},
+    {"one group per column, odd group count", 4, 0, 3, 0, 3, false},
+    {"two groups per column", 8, 0, 2, 0, 3, false},
+    {"groups and leftover windows", 10, 0, 3, 0, 2, false},
+    {"groups, leftovers and a cut-off row", 10, 1, 2, 0, 2, false},
+    {"cut-off column on each tile", 8, 0, 2, 1, 3, false},
+    {"cut-off row and column", 9, 1, 3, 1, 2, false},
+    {"tall column", 57, 1, 1, 0, 1, false},
+    {"short of a group", 3, 1, 5, 0, 2, false},
+    {"offsets near the int32 limit", 12, 1, 3, 1, 2, true},
+    {"stack near the int32 limit", 4, 0, 2, 0, 4, true},
+};
 
-        const int32_t data_dims[4] = {c.rows, c.cols, 1, 1};
-        if (kind == pooling::max) {
-            walk_windows_at_level<max_pooling>(level, tiles.data(), data_dims, pool,
-                                               values.data(), idxs.data(), c.ptr_offset,
-                                               c.tile_count);
-        } else {
-            walk_windows_at_level<mean_pooling>(level, tiles.data(), data_dims, pool,
-                                                values.data(), idxs.data(), c.ptr_offset,
-                                                c.tile_count);
-        }
-        for (int32_t t = 0; t < c.tile_count; ++t) {
-            const size_t out = per_tile * static_cast<size_t>(t);
-            plain_pool_tile<T>(kind, tiles.data() + t * tile_size, c.rows, c.cols, pool,
-                               plain_values.data() + out, plain_idxs.data() + out,
-                               c.ptr_offset + t * tile_size);
-        }
-
-        ASSERT_TRUE(std::isnan(values[n]) && std::isnan(idxs[n]))
-            << "written past the last window: " << describe(c, pool);
-        for (size_t i = 0; i < n; ++i) {
-            // A mean ending in NaN may carry any NaN; every other value,
-            // and every index, must match bit for bit.
-            const bool value_ok =
-                kind == pooling::mean && std::isnan(plain_values[i])
-                    ? std::isnan(values[i])
-                    : same_bits(values[i], plain_values[i]);
-            ASSERT_TRUE(value_ok) << describe(c, pool) << ": window " << i << " value "
-                                  << values[i] << ", plain walk " << plain_values[i];
-            ASSERT_TRUE(same_bits(idxs[i], plain_idxs[i]))
-                << describe(c, pool) << ": window " << i << " index " << idxs[i]
-                << ", plain walk " << plain_idxs[i];
+template <typename T>
+void compare_band_cases(instruction_level level, pooling kind, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    for (const band_case& b : band_cases) {
+        for (int32_t P = 2; P <= 4; ++P) {
+            tile_case c;
+            c.rows = b.window_rows * P + (b.extra_rows % P);
+            c.cols = b.window_cols * P + (b.extra_cols % P);
+            c.tile_count = b.tile_count;
+            const int32_t total_size = c.rows * c.cols * c.tile_count;
+            c.ptr_offset = b.near_limit ? 2147483647 - total_size - 3 : 37;
+            const T pool[2] = {static_cast<T>(P), static_cast<T>(P)};
+            for (int data = 0; data < 6; ++data) {
+                std::vector<T> tiles(static_cast<size_t>(total_size));
+                const T one_nan = random_nan<T>(rng);
+                for (T& v : tiles) {
+                    switch (data) {
+                        case 0: v = random_value<T>(rng, 0); break;  // ties and plain numbers
+                        case 1: v = random_value<T>(rng, 40); break;
+                        case 2: v = random_value<T>(rng, 90); break;
+                        case 3: v = random_nan<T>(rng); break;  // all NaN: no choice
+                        case 4:  // the lowest value and -Inf: no choice either
+                            v = rng() % 2 ? -std::numeric_limits<T>::infinity()
+                                          : std::numeric_limits<T>::lowest();
+                            break;
+                        default:  // one kind of NaN, which a mean must yield
+                            v = rng() % 4 == 0 ? one_nan : random_value<T>(rng, 0);
+                            break;
+                    }
+                }
+                SCOPED_TRACE(std::string(b.what) + ", data kind " + std::to_string(data));
+                check_against_plain_walk<T>(level, kind, c, pool, tiles);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
         }
     }
 }
@@ -218,6 +296,18 @@ TEST_P(Differential, MeanSingle) {
 }
 TEST_P(Differential, MeanDouble) {
     compare_with_plain_walk<double>(GetParam(), pooling::mean, 104);
+}
+TEST_P(Differential, BandShapesMaxSingle) {
+    compare_band_cases<float>(GetParam(), pooling::max, 201);
+}
+TEST_P(Differential, BandShapesMaxDouble) {
+    compare_band_cases<double>(GetParam(), pooling::max, 202);
+}
+TEST_P(Differential, BandShapesMeanSingle) {
+    compare_band_cases<float>(GetParam(), pooling::mean, 203);
+}
+TEST_P(Differential, BandShapesMeanDouble) {
+    compare_band_cases<double>(GetParam(), pooling::mean, 204);
 }
 
 std::vector<instruction_level> every_level() {

@@ -52,6 +52,13 @@ struct tile_walk {
 // (Microsoft's) take the plain walk alone.
 #if (defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)) && !POOLING_TRACE_ON
 #define POOLING_LANE_VECTORS 1
+// A loop of the band walk unrolled four times, in each compiler's words
+// (Clang before 12 knows no GCC unroll pragma).
+#if defined(__clang__)
+#define POOLING_UNROLL_4 _Pragma("clang loop unroll_count(4)")
+#else
+#define POOLING_UNROLL_4 _Pragma("GCC unroll 4")
+#endif
 template <typename T>
 struct lanes;
 template <>

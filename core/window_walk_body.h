@@ -176,10 +176,10 @@ __attribute__((always_inline)) inline void pool_group_pair(
     code_lanes code;
     Kernel::template start_lanes<T>(m, code);
     // Unrolled, so that every code is a constant.
-#pragma GCC unroll 4
+POOLING_UNROLL_4
     for (int32_t cc = 0; cc < P; ++cc) {
         vec v[static_cast<size_t>(P)];
-#pragma GCC unroll 4
+POOLING_UNROLL_4
         for (int32_t k = 0; k < P; ++k) {
             half ha, hb;
             std::memcpy(&ha, a + rows * cc + W * k, sizeof ha);
@@ -192,7 +192,7 @@ __attribute__((always_inline)) inline void pool_group_pair(
         }
         vec g[static_cast<size_t>(P)];
         gather_window_rows<T, P>(v, g);
-#pragma GCC unroll 4
+POOLING_UNROLL_4
         for (int32_t rr = 0; rr < P; ++rr) {
             const code_lanes c = lane_tags + (cc * 4 + rr);
             Kernel::template visit_lanes<T>(m, code, g[rr], c);

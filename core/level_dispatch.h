@@ -54,10 +54,8 @@
 // test of both compilers includes the operating system's support for the
 // AVX registers.
 #if POOLING_WIDER_LEVELS && (defined(__clang__) || __GNUC__ < 12)
-#define POOLING_LEVELS_BY_FEATURES 1
 #define POOLING_SPELLING(by_name, by_features) by_features
 #else
-#define POOLING_LEVELS_BY_FEATURES 0
 #define POOLING_SPELLING(by_name, by_features) by_name
 #endif
 

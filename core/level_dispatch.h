@@ -243,12 +243,14 @@ void walk_windows_at_level(instruction_level level, const T* tiles, const int32_
     walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset, tile_count);
 }
 
-// Whether x86-64-v3's band walk takes windows of prows x pcols (as the host
-// stores the sizes): square ones of 2, 3 or 4, where the build has it.
+// Whether x86-64-v3's band walk, where the build has it, takes a call's
+// tiles (data_dims[0] rows) and windows (pool, as the host stores the
+// sizes, whole numbers from 1 to 2147483647).
 template <typename T>
-bool band_walk_windows(const T* pool) {
-    return walk_x86_64_v3::band_vector_bytes == 32 && pool[0] == pool[1] && pool[0] >= T(2) &&
-           pool[0] <= T(4);
+bool band_walk_windows(const int32_t* data_dims, const T* pool) {
+    return walk_x86_64_v3::band_vector_bytes == 32 &&
+           band_walk_takes<T>(data_dims[0], static_cast<int32_t>(pool[0]),
+                              static_cast<int32_t>(pool[1]));
 }
 
 // The walk a kernel's call takes: the level call_level() names for it.
@@ -260,7 +262,7 @@ void walk_windows_at_call_level(const T* tiles, const int32_t* data_dims, const 
         walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset,
                              tile_count);
     } else {
-        walk_windows_at_level<Kernel>(call_level<Kernel>(band_walk_windows(pool)), tiles,
+        walk_windows_at_level<Kernel>(call_level<Kernel>(band_walk_windows(data_dims, pool)), tiles,
                                       data_dims, pool, values_out, idxs_out, ptr_offset,
                                       tile_count);
     }

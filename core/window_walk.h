@@ -79,6 +79,17 @@ struct lanes<double> {
 #define POOLING_LANE_VECTORS 0
 #endif
 
+// Whether the band walk, at a level that has it (band_vector_bytes in
+// each level's namespace), takes tiles of `rows` rows pooled over windows
+// of prows x pcols: square windows of 2, 3 or 4, on tiles whose window
+// columns hold at least one group, 16 bytes of full windows. The walk and
+// the choice of a call's level both ask this.
+template <typename T>
+inline bool band_walk_takes(int32_t rows, int32_t prows, int32_t pcols) {
+    return prows == pcols && prows >= 2 && prows <= 4 &&
+           rows / prows >= static_cast<int32_t>(16 / sizeof(T));
+}
+
 // The walk's function templates, compiled for the build's baseline here;
 // level_dispatch.h compiles the same source again for each wider
 // instruction-set level. Each level's copy lives in a namespace of its

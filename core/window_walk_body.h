@@ -148,7 +148,8 @@ inline void band_order(V& x) {
 // Two groups of windows, a and b: the first element of each and where
 // their outputs go; each lane's index base (ptr_offset + 1 + the position
 // in the band of its window's first element), and each group's index of
-// no choice (its tile's ptr_offset).
+// no choice (its tile's ptr_offset). The two groups' outputs never
+// overlap.
 // The kernel's lane steps visit the elements in the walk's order; a lane's
 // code is cc * 4 + rr of the element its window keeps, -1 for none,
 // turned into an index once per vector. Always inlined: a call would pass
@@ -254,15 +255,21 @@ inline typename lanes<T>::positions pair_lane_offsets(int32_t b_from_a) {
 // each, over consecutive tiles of columns_per_tile window columns each
 // (one tile, or a stack whose cols are a multiple of P, walked as one
 // tile of rows x cols * tiles): their outputs follow each other, window
-// column by window column. Two groups of W full windows per step: two
-// neighbours in a column, and a column's last group (when its count is
-// odd) beside the next column's, so short columns share vectors. The
-// windows no group holds (a column's last full windows short of a group,
-// its cut-off window, a last group without a partner) take pool_window.
+// column by window column. Each column's full windows, at least W, are
+// groups of W from the top, and when their count is no multiple of W a
+// last group that ends at the last full window, overlapping the one
+// before it: its windows are pooled twice, the same way, rather than one
+// by one. Two groups per step: neighbours in a column, and the groups a
+// column has left (an odd one out, the overlapping last one) each beside
+// the same group of the next column, so short columns share vectors; with
+// an odd column count the last column's beside the column before's again.
+// Only a column's cut-off window at the bottom, and the groups left in a
+// band of one column, take pool_window.
 template <typename Kernel, typename T, int32_t P>
 inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
                       T* __restrict idxs_out, const tile_walk<T>& walk, int32_t band_columns,
                       int32_t columns_per_tile) {
+    using positions = typename lanes<T>::positions;
     constexpr int32_t W = 16 / sizeof(T);
     const int32_t rows = walk.rows;
     const int32_t ptr_offset = walk.ptr_offset;
@@ -270,29 +277,35 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
     // divide by (a power of two becomes an exact multiplication).
     const T window_area = static_cast<T>(P * P);
     const int32_t out_rows = pooled_count(rows, P);
-    const int32_t groups = rows / P / W;  // per window column
+    const int32_t full = rows / P;  // full windows per column
+    const int32_t whole_groups = full / W;
     const int32_t column_size = P * rows;
     const int32_t tile_size = column_size * columns_per_tile;
-    // Neighbours in a column, and a column's last group beside the next
-    // column's. Every position below is one of the band's.
-    const typename lanes<T>::positions in_column = pair_lane_offsets<T, P>(W * P);
-    const typename lanes<T>::positions across = pair_lane_offsets<T, P>(column_size);
-    const bool odd_groups = groups % 2 != 0;
-    const int32_t last = groups - 1;
-    // The pair of the last groups of columns k and k + 1.
-    const auto across_pair = [&](int32_t k, int32_t none_a, int32_t none_b) {
-        const int32_t start = k * column_size + last * (W * P);
-        const int32_t i = k * out_rows + last * W;
+    // Every position below is one of the band's.
+    const positions in_column = pair_lane_offsets<T, P>(W * P);
+    const positions across = pair_lane_offsets<T, P>(column_size);
+    // The windows each column's groups left start at, after the pairs of
+    // its whole groups.
+    int32_t left_windows[2];
+    int32_t left = 0;
+    if (whole_groups % 2 != 0) left_windows[left++] = (whole_groups - 1) * W;
+    if (full % W != 0) left_windows[left++] = full - W;
+    // Band column k's group left from window w beside column k + 1's.
+    // Always inlined, as pool_group_pair is: it is called from three places.
+    const auto pair_across = [&](int32_t k, int32_t w, int32_t none_a,
+                                 int32_t none_b) __attribute__((always_inline)) {
+        const int32_t start = k * column_size + w * P;
+        const int32_t i = k * out_rows + w;
         pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + column_size, rows,
                                       values_out + i, values_out + i + out_rows, idxs_out + i,
                                       idxs_out + i + out_rows, across + (ptr_offset + 1 + start),
                                       none_a, none_b, window_area);
     };
-    if (groups == 1) {
+    const auto none_of = [&](int32_t k) { return ptr_offset + k / columns_per_tile * tile_size; };
+    if (full == W) {
         // Columns of one group each (short tiles): pairs across columns alone.
         for (int32_t k = 0; k + 1 < band_columns; k += 2) {
-            across_pair(k, ptr_offset + k / columns_per_tile * tile_size,
-                        ptr_offset + (k + 1) / columns_per_tile * tile_size);
+            pair_across(k, 0, none_of(k), none_of(k + 1));
         }
     } else {
         // Each column's tile's ptr_offset, the index of no choice, kept from
@@ -303,15 +316,15 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
             const int32_t column = k * column_size;
             const int32_t out = k * out_rows;
             // Kept in a vector from pair to pair, not made anew for each.
-            typename lanes<T>::positions base = in_column + (ptr_offset + 1 + column);
-            for (int32_t g = 0; g + 1 < groups; g += 2) {
+            positions base = in_column + (ptr_offset + 1 + column);
+            for (int32_t g = 0; g + 1 < whole_groups; g += 2) {
                 const int32_t start = column + g * (W * P);
                 const int32_t i = out + g * W;
                 pool_group_pair<Kernel, T, P>(tiles + start, tiles + start + W * P, rows,
                                               values_out + i, values_out + i + W, idxs_out + i,
                                               idxs_out + i + W, base, none, none, window_area);
                 // At most the last pair's, within the band's positions.
-                if (g + 3 < groups) base += 2 * W * P;
+                if (g + 3 < whole_groups) base += 2 * W * P;
             }
             const int32_t column_none = none;
             if (++tile_column == columns_per_tile) {
@@ -320,32 +333,35 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
             }
             return column_none;
         };
-        // Two columns at a time, so that the pair of their last groups (an
-        // odd count's) finds its data still in cache.
+        // Two columns at a time, so that the pairs of their groups left
+        // find their data still in cache.
         for (int32_t k = 0; k < band_columns; k += 2) {
             const int32_t none_a = pairs_in_column(k);
             if (k + 1 == band_columns) break;
             const int32_t none_b = pairs_in_column(k + 1);
-            if (odd_groups) across_pair(k, none_a, none_b);
+            for (int32_t l = 0; l < left; ++l) pair_across(k, left_windows[l], none_a, none_b);
         }
     }
-    // Every window left, column by column, in its own tile's terms: each
-    // column's windows below its groups, and a last group without a pair.
-    const int32_t lone_group_column =
-        odd_groups && band_columns % 2 != 0 ? band_columns - 1 : band_columns;
-    const bool below_groups = groups * W * P < rows;
-    for (int32_t k = below_groups ? 0 : lone_group_column; k < band_columns; ++k) {
-        const int32_t t = k / columns_per_tile;
-        const int32_t c = (k - t * columns_per_tile) * P;
-        const tile_walk<T> tile = {rows, window_area, ptr_offset + t * tile_size};
-        const T* __restrict tile_start = tiles + t * tile_size;
-        int32_t r = (k == lone_group_column ? groups - 1 : groups) * W * P;
-        int32_t i = k * out_rows + r / P;
-        while (r < rows) {
-            const int32_t r_end = window_end(r, P, rows);
-            pool_window<Kernel, T>(tile_start, values_out, idxs_out, tile, r, c, r_end - r, P, i);
-            ++i;
-            r = r_end;
+    if (band_columns % 2 != 0) {
+        const int32_t k = band_columns - 1;
+        if (k > 0) {
+            for (int32_t l = 0; l < left; ++l) {
+                pair_across(k - 1, left_windows[l], none_of(k - 1), none_of(k));
+            }
+        } else if (left > 0) {
+            for (int32_t w = left_windows[0]; w < full; ++w) {
+                pool_window<Kernel, T>(tiles, values_out, idxs_out, walk, w * P, 0, P, P, w);
+            }
+        }
+    }
+    // Each column's cut-off window at the bottom, in its own tile's terms.
+    if (full * P < rows) {
+        for (int32_t k = 0; k < band_columns; ++k) {
+            const int32_t t = k / columns_per_tile;
+            const int32_t c = (k - t * columns_per_tile) * P;
+            const tile_walk<T> tile = {rows, window_area, ptr_offset + t * tile_size};
+            pool_window<Kernel, T>(tiles + t * tile_size, values_out, idxs_out, tile, full * P, c,
+                                   rows - full * P, P, k * out_rows + full);
         }
     }
 }
@@ -402,8 +418,7 @@ void walk_tiles(const T* __restrict tiles, T* __restrict values_out, T* __restri
     // whose cols are a multiple of the window is one band.
     constexpr int32_t band_size = fixed_height == fixed_width ? fixed_height : 0;
     if constexpr (band_vector_bytes == 32 && !trace_on && band_size >= 2 && band_size <= 4) {
-        constexpr int32_t W = 16 / static_cast<int32_t>(sizeof(T));
-        if (walk.rows / band_size >= W) {
+        if (band_walk_takes<T>(walk.rows, band_size, band_size)) {
             const int32_t columns = cols / band_size;
             if (cols % band_size == 0) {
                 return walk_band<Kernel, T, band_size>(tiles, values_out, idxs_out, walk,

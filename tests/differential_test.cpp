@@ -215,8 +215,10 @@ void compare_with_plain_walk(instruction_level level, pooling kind, uint64_t see
 // columns, plus what is cut off): a stack whose cols are a multiple of P,
 // walked as one band, and one whose last window column is cut off; one
 // group of windows per column, several, a column's last windows short of
-// a group, a cut-off window below them, a last group without a partner,
-// columns too short for a group; and offsets near the int32 limit. Each
+// a group (taken by a last group overlapping the one before), a cut-off
+// window below them, a last group without a partner, in a band of one
+// column or several, columns too short for a group; and offsets near the
+// int32 limit. Each
 // on several kinds of data: NaN, both infinities, both zeros and the
 // lowest value common, ties, all NaN, one NaN kind in a mean.
 struct band_case {
@@ -234,6 +236,11 @@ const band_case band_cases[] = {
     {"cut-off row and column", 9, 1, 3, 1, 2, false},
     {"tall column", 57, 1, 1, 0, 1, false},
     {"short of a group", 3, 1, 5, 0, 2, false},
+    {"one column of one group", 4, 0, 1, 0, 1, false},
+    {"one column, groups left overlapping", 6, 0, 1, 0, 1, false},
+    {"one column, an odd group left", 12, 0, 1, 0, 1, false},
+    {"last groups overlapping, odd column count", 5, 0, 3, 0, 1, false},
+    {"last groups overlapping, cut-off row, stack as one band", 7, 2, 3, 0, 3, false},
     {"offsets near the int32 limit", 12, 1, 3, 1, 2, true},
     {"stack near the int32 limit", 4, 0, 2, 0, 4, true},
 };

@@ -59,6 +59,13 @@ struct tile_walk {
 #else
 #define POOLING_UNROLL_4 _Pragma("GCC unroll 4")
 #endif
+// A loop of the band walk that Clang would otherwise vectorise across its
+// windows with lane-crossing permutes (GCC leaves it scalar).
+#if defined(__clang__)
+#define POOLING_SCALAR_LOOP _Pragma("clang loop vectorize(disable)")
+#else
+#define POOLING_SCALAR_LOOP
+#endif
 template <typename T>
 struct lanes;
 template <>

@@ -349,6 +349,7 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
                 pair_across(k - 1, left_windows[l], none_of(k - 1), none_of(k));
             }
         } else if (left > 0) {
+POOLING_SCALAR_LOOP
             for (int32_t w = left_windows[0]; w < full; ++w) {
                 pool_window<Kernel, T>(tiles, values_out, idxs_out, walk, w * P, 0, P, P, w);
             }

@@ -200,7 +200,9 @@ instruction_level call_level(bool band_windows = false) {
 // build does not compile keeps its namespace, compiled for the baseline
 // and never called, so that every level's dispatch reads the same.
 namespace walk_x86_64_v2 {
-inline constexpr int band_vector_bytes = 0;
+// The band walk's 16-byte vectors, two groups per step, where this build
+// compiles the level (for the calls band_walk_takes() gives it).
+inline constexpr int band_vector_bytes = POOLING_WIDER_LEVELS && POOLING_LANE_VECTORS ? 16 : 0;
 POOLING_BEGIN_LEVEL(x86_64_v2)
 #include "window_walk_body.h"
 POOLING_END_LEVEL(x86_64_v2)
@@ -246,11 +248,11 @@ void walk_windows_at_level(instruction_level level, const T* tiles, const int32_
 // Whether x86-64-v3's band walk, where the build has it, takes a call's
 // tiles (data_dims[0] rows) and windows (pool, as the host stores the
 // sizes, whole numbers from 1 to 2147483647).
-template <typename T>
+template <typename Kernel, typename T>
 bool band_walk_windows(const int32_t* data_dims, const T* pool) {
-    return walk_x86_64_v3::band_vector_bytes == 32 &&
-           band_walk_takes<T>(data_dims[0], static_cast<int32_t>(pool[0]),
-                              static_cast<int32_t>(pool[1]));
+    return band_walk_takes<Kernel, T>(walk_x86_64_v3::band_vector_bytes, data_dims[0],
+                                      static_cast<int32_t>(pool[0]),
+                                      static_cast<int32_t>(pool[1]));
 }
 
 // The walk a kernel's call takes: the level call_level() names for it.
@@ -262,8 +264,9 @@ void walk_windows_at_call_level(const T* tiles, const int32_t* data_dims, const 
         walk_windows<Kernel>(tiles, data_dims, pool, values_out, idxs_out, ptr_offset,
                              tile_count);
     } else {
-        walk_windows_at_level<Kernel>(call_level<Kernel>(band_walk_windows(data_dims, pool)), tiles,
-                                      data_dims, pool, values_out, idxs_out, ptr_offset,
-                                      tile_count);
+        const instruction_level level =
+            call_level<Kernel>(band_walk_windows<Kernel>(data_dims, pool));
+        walk_windows_at_level<Kernel>(level, tiles, data_dims, pool, values_out, idxs_out,
+                                      ptr_offset, tile_count);
     }
 }

@@ -26,12 +26,13 @@ struct window_state {
 // comparison (static constexpr bool visit_selects), which decides its
 // instruction-set level on some processors (level_dispatch.h).
 // Where the band walk is built (POOLING_LANE_VECTORS), a kernel also has
-// the same three steps on lanes (lanes<T> below), one window per lane:
-//   start_lanes<T>(vec& m, code& code);
-//   visit_lanes<T>(vec& m, code& code, const vec& value, const code& c):
+// the same three steps on vectors V of T (lanes<T, bytes>::vec below), one
+// window per lane, with code vectors C of T's width:
+//   start_lanes<T>(V& m, C& code);
+//   visit_lanes<T>(V& m, C& code, const V& value, const C& c):
 //   c is the element's code in each lane, cc * 4 + rr within its window
 //   in the low 4 bits;
-//   value_lanes<T>(vec& out, const vec& m, const vec& window_area).
+//   value_lanes<T>(V& out, const V& m, const V& window_area).
 // A lane's code ends as the chosen element's, or -1 for none. Vectors go
 // by reference: by value, their passing would depend on the level.
 
@@ -43,10 +44,11 @@ struct tile_walk {
     int32_t ptr_offset;
 };
 
-// The lanes of the band walk (window_walk_body.h): 32-byte vectors of
-// GCC's and Clang's generic vector types, each two 16-byte halves; their
-// code lanes, of the element's width, hold which element a lane's window
-// chose; their positions are int32, one per lane. Types only: every
+// The lanes of the band walk (window_walk_body.h), in vectors of `bytes`
+// bytes of GCC's and Clang's generic vector types: 32, each two 16-byte
+// halves, or 16; their code lanes, of the element's width, hold which
+// element a lane's window chose; their positions are int32, one per lane,
+// and a pair's positions those of two groups of windows. Types only: every
 // function on them is compiled inside a level's namespace. GCC names
 // __builtin_shufflevector from 12 on; older GCC and other compilers
 // (Microsoft's) take the plain walk alone.
@@ -66,35 +68,67 @@ struct tile_walk {
 #else
 #define POOLING_SCALAR_LOOP
 #endif
-template <typename T>
+template <typename T, int bytes>
 struct lanes;
 template <>
-struct lanes<float> {
+struct lanes<float, 32> {
     typedef float vec __attribute__((vector_size(32)));
     typedef float half __attribute__((vector_size(16)));
     typedef int32_t code __attribute__((vector_size(32)));
     typedef int32_t positions __attribute__((vector_size(32)));
+    typedef positions pair_positions;
 };
 template <>
-struct lanes<double> {
+struct lanes<double, 32> {
     typedef double vec __attribute__((vector_size(32)));
     typedef double half __attribute__((vector_size(16)));
     typedef int64_t code __attribute__((vector_size(32)));
     typedef int32_t positions __attribute__((vector_size(16)));
+    typedef positions pair_positions;
+};
+template <>
+struct lanes<float, 16> {
+    typedef float vec __attribute__((vector_size(16)));
+    typedef vec half;
+    typedef int32_t code __attribute__((vector_size(16)));
+    typedef int32_t positions __attribute__((vector_size(16)));
+    typedef int32_t pair_positions __attribute__((vector_size(32)));
+};
+template <>
+struct lanes<double, 16> {
+    typedef double vec __attribute__((vector_size(16)));
+    typedef vec half;
+    typedef int64_t code __attribute__((vector_size(16)));
+    typedef int32_t positions __attribute__((vector_size(8)));
+    typedef int32_t pair_positions __attribute__((vector_size(16)));
 };
 #else
 #define POOLING_LANE_VECTORS 0
 #endif
 
-// Whether the band walk, at a level that has it (band_vector_bytes in
-// each level's namespace), takes tiles of `rows` rows pooled over windows
-// of prows x pcols: square windows of 2, 3 or 4, on tiles whose window
-// columns hold at least one group, 16 bytes of full windows. The walk and
-// the choice of a call's level both ask this.
-template <typename T>
-inline bool band_walk_takes(int32_t rows, int32_t prows, int32_t pcols) {
-    return prows == pcols && prows >= 2 && prows <= 4 &&
-           rows / prows >= static_cast<int32_t>(16 / sizeof(T));
+// Whether a level whose band walk has vectors of `bytes` bytes (its
+// band_vector_bytes, 0 for none) builds that walk for Kernel on T: in
+// 32-byte vectors (x86-64-v3) for every kernel and type; in 16-byte ones
+// (x86-64-v2) for single precision and the kernels whose visit is no
+// select. There, the SSE form of a select (its mask in xmm0, a copy of a
+// register for most operations) costs the band's max more than the plain
+// walk's, and in double the plain walk's own vectors keep up
+// (docs/benchmarks.md).
+template <typename Kernel, typename T>
+constexpr bool band_walk_built(int bytes) {
+    return bytes == 32 || (bytes == 16 && !Kernel::visit_selects && sizeof(T) == 4);
+}
+
+// Whether that band walk takes tiles of `rows` rows pooled over windows of
+// prows x pcols: square windows of 2, 3 or 4, on tiles whose window columns
+// hold at least one group, 16 bytes of full windows; in 16-byte vectors at
+// most four groups, since on longer columns the plain walk is as fast. The
+// walk and the choice of a call's level both ask this.
+template <typename Kernel, typename T>
+inline bool band_walk_takes(int bytes, int32_t rows, int32_t prows, int32_t pcols) {
+    constexpr int32_t W = 16 / sizeof(T);
+    return band_walk_built<Kernel, T>(bytes) && prows == pcols && prows >= 2 && prows <= 4 &&
+           rows / prows >= W && (bytes == 32 || rows / prows <= 4 * W);
 }
 
 // The walk's function templates, compiled for the build's baseline here;

@@ -84,11 +84,33 @@ inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values
 }
 
 #if POOLING_LANE_VECTORS
-// The band walk: 32-byte vectors whose two 16-byte halves each hold a
-// group of windows, W = 16 / sizeof(T) consecutive full windows of one
-// window column, from anywhere in the band. Every shuffle stays inside a
-// 16-byte half, so none crosses lanes. Only at levels whose
-// band_vector_bytes is 32, for square windows of 2, 3 and 4.
+// The band walk: each of its groups of windows is W = 16 / sizeof(T)
+// consecutive full windows of one window column, from anywhere in the
+// band, and two groups are pooled per step: in one 32-byte vector, a
+// group in each 16-byte half, or in two 16-byte vectors, by the same
+// steps. Every shuffle stays inside a 16-byte half, so none crosses
+// lanes. Only where band_walk_takes() says (window_walk.h).
+
+// The lane of x and y that lane p of a half's pattern names in half h:
+// x's lane p of that half (p < W), or y's lane p - W.
+template <int32_t W, int32_t p, int32_t h>
+constexpr int half_lane() {
+    return p + h * W + (p >= W ? W : 0);
+}
+
+// The same shuffle of x and y in every 16-byte half, given by its pattern
+// for one half (as for 16-byte vectors): lanes 0 .. W-1 are x's, W .. 2W-1
+// y's.
+template <int32_t W, int32_t... pattern, typename V>
+inline V in_halves(const V& x, const V& y) {
+    if constexpr (sizeof(V) == 16) {
+        return __builtin_shufflevector(x, y, pattern...);
+    } else {
+        static_assert(sizeof(V) == 32, "vectors of one or two 16-byte halves");
+        return __builtin_shufflevector(x, y, half_lane<W, pattern, 0>()...,
+                                       half_lane<W, pattern, 1>()...);
+    }
+}
 
 // The window rows of each lane's windows from one column of the window:
 // v[k] holds elements k*W .. k*W+W-1 of the column in each half; g[rr]
@@ -97,59 +119,58 @@ inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values
 template <typename T, int32_t P, typename V>
 inline void gather_window_rows(const V (&v)[static_cast<size_t>(P)],
                                V (&g)[static_cast<size_t>(P)]) {
-#define POOLING_SV __builtin_shufflevector
+    constexpr int32_t W = 16 / sizeof(T);
     if constexpr (sizeof(T) == 4 && P == 2) {
-        g[0] = POOLING_SV(v[0], v[1], 0, 2, 8, 10, 4, 6, 12, 14);
-        g[1] = POOLING_SV(v[0], v[1], 1, 3, 9, 11, 5, 7, 13, 15);
+        g[0] = in_halves<W, 0, 2, 4, 6>(v[0], v[1]);
+        g[1] = in_halves<W, 1, 3, 5, 7>(v[0], v[1]);
     } else if constexpr (sizeof(T) == 4 && P == 3) {
         // Two blends take each row's four elements, an in-half permute
         // puts them in the lane order of row 0.
-        const V b0 = POOLING_SV(v[0], v[1], 0, 1, 10, 3, 4, 5, 14, 7);
-        g[0] = POOLING_SV(b0, v[2], 0, 9, 2, 3, 4, 13, 6, 7);
-        const V b1a = POOLING_SV(v[0], v[1], 8, 1, 2, 11, 12, 5, 6, 15);
-        const V b1 = POOLING_SV(b1a, v[2], 0, 1, 10, 3, 4, 5, 14, 7);
-        g[1] = POOLING_SV(b1, b1, 1, 2, 3, 0, 5, 6, 7, 4);
-        const V b2a = POOLING_SV(v[0], v[1], 0, 9, 2, 3, 4, 13, 6, 7);
-        const V b2 = POOLING_SV(b2a, v[2], 8, 1, 2, 11, 12, 5, 6, 15);
-        g[2] = POOLING_SV(b2, b2, 2, 3, 0, 1, 6, 7, 4, 5);
+        const V b0 = in_halves<W, 0, 1, 6, 3>(v[0], v[1]);
+        g[0] = in_halves<W, 0, 5, 2, 3>(b0, v[2]);
+        const V b1a = in_halves<W, 4, 1, 2, 7>(v[0], v[1]);
+        const V b1 = in_halves<W, 0, 1, 6, 3>(b1a, v[2]);
+        g[1] = in_halves<W, 1, 2, 3, 0>(b1, b1);
+        const V b2a = in_halves<W, 0, 5, 2, 3>(v[0], v[1]);
+        const V b2 = in_halves<W, 4, 1, 2, 7>(b2a, v[2]);
+        g[2] = in_halves<W, 2, 3, 0, 1>(b2, b2);
     } else if constexpr (sizeof(T) == 4 && P == 4) {
         // A 4x4 transpose in each half.
-        const V t0 = POOLING_SV(v[0], v[1], 0, 8, 1, 9, 4, 12, 5, 13);
-        const V t1 = POOLING_SV(v[0], v[1], 2, 10, 3, 11, 6, 14, 7, 15);
-        const V t2 = POOLING_SV(v[2], v[3], 0, 8, 1, 9, 4, 12, 5, 13);
-        const V t3 = POOLING_SV(v[2], v[3], 2, 10, 3, 11, 6, 14, 7, 15);
-        g[0] = POOLING_SV(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-        g[1] = POOLING_SV(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-        g[2] = POOLING_SV(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-        g[3] = POOLING_SV(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        const V t0 = in_halves<W, 0, 4, 1, 5>(v[0], v[1]);
+        const V t1 = in_halves<W, 2, 6, 3, 7>(v[0], v[1]);
+        const V t2 = in_halves<W, 0, 4, 1, 5>(v[2], v[3]);
+        const V t3 = in_halves<W, 2, 6, 3, 7>(v[2], v[3]);
+        g[0] = in_halves<W, 0, 1, 4, 5>(t0, t2);
+        g[1] = in_halves<W, 2, 3, 6, 7>(t0, t2);
+        g[2] = in_halves<W, 0, 1, 4, 5>(t1, t3);
+        g[3] = in_halves<W, 2, 3, 6, 7>(t1, t3);
     } else if constexpr (sizeof(T) == 8 && P == 2) {
-        g[0] = POOLING_SV(v[0], v[1], 0, 4, 2, 6);
-        g[1] = POOLING_SV(v[0], v[1], 1, 5, 3, 7);
+        g[0] = in_halves<W, 0, 2>(v[0], v[1]);
+        g[1] = in_halves<W, 1, 3>(v[0], v[1]);
     } else if constexpr (sizeof(T) == 8 && P == 3) {
-        g[0] = POOLING_SV(v[0], v[1], 0, 5, 2, 7);
-        g[1] = POOLING_SV(v[0], v[2], 1, 4, 3, 6);
-        g[2] = POOLING_SV(v[1], v[2], 0, 5, 2, 7);
+        g[0] = in_halves<W, 0, 3>(v[0], v[1]);
+        g[1] = in_halves<W, 1, 2>(v[0], v[2]);
+        g[2] = in_halves<W, 0, 3>(v[1], v[2]);
     } else {
         static_assert(sizeof(T) == 8 && P == 4, "the band walk takes 2x2, 3x3 and 4x4");
-        g[0] = POOLING_SV(v[0], v[2], 0, 4, 2, 6);
-        g[1] = POOLING_SV(v[0], v[2], 1, 5, 3, 7);
-        g[2] = POOLING_SV(v[1], v[3], 0, 4, 2, 6);
-        g[3] = POOLING_SV(v[1], v[3], 1, 5, 3, 7);
+        g[0] = in_halves<W, 0, 2>(v[0], v[2]);
+        g[1] = in_halves<W, 1, 3>(v[0], v[2]);
+        g[2] = in_halves<W, 0, 2>(v[1], v[3]);
+        g[3] = in_halves<W, 1, 3>(v[1], v[3]);
     }
 }
 
 // Lanes back in window order (for 3x3 single, lanes 1 and 3 swapped).
 template <typename T, int32_t P, typename V>
 inline void band_order(V& x) {
-    if constexpr (sizeof(T) == 4 && P == 3) x = POOLING_SV(x, x, 0, 3, 2, 1, 4, 7, 6, 5);
+    if constexpr (sizeof(T) == 4 && P == 3) x = in_halves<4, 0, 3, 2, 1>(x, x);
 }
-#undef POOLING_SV
 
 // Two groups of windows, a and b: the first element of each and where
 // their outputs go; each lane's index base (ptr_offset + 1 + the position
-// in the band of its window's first element), and each group's index of
-// no choice (its tile's ptr_offset). The two groups' outputs never
-// overlap.
+// in the band of its window's first element, a's lanes then b's), and
+// each group's index of no choice (its tile's ptr_offset). The two
+// groups' outputs never overlap.
 // The kernel's lane steps visit the elements in the walk's order; a lane's
 // code is cc * 4 + rr of the element its window keeps, -1 for none,
 // turned into an index once per vector. Always inlined: a call would pass
@@ -158,96 +179,131 @@ template <typename Kernel, typename T, int32_t P>
 __attribute__((always_inline)) inline void pool_group_pair(
     const T* __restrict a, const T* __restrict b, int32_t rows, T* __restrict values_a,
     T* __restrict values_b, T* __restrict idxs_a, T* __restrict idxs_b,
-    const typename lanes<T>::positions& base, int32_t none_a, int32_t none_b, T window_area) {
-    using vec = typename lanes<T>::vec;
-    using half = typename lanes<T>::half;
-    using code_lanes = typename lanes<T>::code;
-    using positions = typename lanes<T>::positions;
+    const typename lanes<T, band_vector_bytes>::pair_positions& base, int32_t none_a,
+    int32_t none_b, T window_area) {
+    using lane_types = lanes<T, band_vector_bytes>;
+    using vec = typename lane_types::vec;
+    using half = typename lane_types::half;
+    using code_lanes = typename lane_types::code;
+    using positions = typename lane_types::positions;
     constexpr int32_t W = 16 / sizeof(T);
+    // Vectors per pair: one of two halves, or one per group.
+    constexpr int G = band_vector_bytes == 32 ? 1 : 2;
     // A code's lanes differ in bits above it, which the index ignores: so
     // each code is a constant the compiler loads, not one it broadcasts
     // from a register for every element.
     code_lanes lane_tags;
-    if constexpr (W == 4) {
+    if constexpr (sizeof(vec) == 32 && W == 4) {
         lane_tags = code_lanes{0, 16, 32, 48, 0, 16, 32, 48};
+    } else if constexpr (sizeof(vec) == 32 || W == 4) {
+        lane_tags = code_lanes{0, 16, 32, 48};
     } else {
-        lane_tags = code_lanes{0, 16, 0, 16};
+        lane_tags = code_lanes{0, 16};
     }
-    vec m;
-    code_lanes code;
-    Kernel::template start_lanes<T>(m, code);
+    vec m[G];
+    code_lanes code[G];
+    for (int j = 0; j < G; ++j) Kernel::template start_lanes<T>(m[j], code[j]);
     // Unrolled, so that every code is a constant.
 POOLING_UNROLL_4
     for (int32_t cc = 0; cc < P; ++cc) {
-        vec v[static_cast<size_t>(P)];
+        vec v[G][static_cast<size_t>(P)];
 POOLING_UNROLL_4
         for (int32_t k = 0; k < P; ++k) {
             half ha, hb;
             std::memcpy(&ha, a + rows * cc + W * k, sizeof ha);
             std::memcpy(&hb, b + rows * cc + W * k, sizeof hb);
-            if constexpr (W == 4) {
-                v[k] = __builtin_shufflevector(ha, hb, 0, 1, 2, 3, 4, 5, 6, 7);
+            if constexpr (G == 2) {
+                v[0][k] = ha;
+                v[G - 1][k] = hb;
+            } else if constexpr (W == 4) {
+                v[0][k] = __builtin_shufflevector(ha, hb, 0, 1, 2, 3, 4, 5, 6, 7);
             } else {
-                v[k] = __builtin_shufflevector(ha, hb, 0, 1, 2, 3);
+                v[0][k] = __builtin_shufflevector(ha, hb, 0, 1, 2, 3);
             }
         }
-        vec g[static_cast<size_t>(P)];
-        gather_window_rows<T, P>(v, g);
+        for (int j = 0; j < G; ++j) {
+            vec g[static_cast<size_t>(P)];
+            gather_window_rows<T, P>(v[j], g);
 POOLING_UNROLL_4
-        for (int32_t rr = 0; rr < P; ++rr) {
-            const code_lanes c = lane_tags + (cc * 4 + rr);
-            Kernel::template visit_lanes<T>(m, code, g[rr], c);
+            for (int32_t rr = 0; rr < P; ++rr) {
+                const code_lanes c = lane_tags + (cc * 4 + rr);
+                Kernel::template visit_lanes<T>(m[j], code[j], g[rr], c);
+            }
         }
     }
     const vec area = vec{} + window_area;
-    vec value;
-    Kernel::template value_lanes<T>(value, m, area);
-    // Each code's low 32 bits, in the lane order of the windows.
-    positions chosen;
-    if constexpr (W == 4) {
-        chosen = code;
-    } else {
-        typedef int32_t words __attribute__((vector_size(32)));
-        words w;
-        std::memcpy(&w, &code, sizeof w);
-        chosen = __builtin_shufflevector(__builtin_shufflevector(w, w, 0, 1, 2, 3),
-                                         __builtin_shufflevector(w, w, 4, 5, 6, 7), 0, 2, 4, 6);
+    T* const values[2] = {values_a, values_b};
+    T* const idxs[2] = {idxs_a, idxs_b};
+    for (int j = 0; j < G; ++j) {
+        vec value;
+        Kernel::template value_lanes<T>(value, m[j], area);
+        // Each code's low 32 bits, in the lane order of the windows.
+        positions chosen;
+        if constexpr (W == 4) {
+            chosen = code[j];
+        } else if constexpr (G == 1) {
+            typedef int32_t words __attribute__((vector_size(32)));
+            words w;
+            std::memcpy(&w, &code[j], sizeof w);
+            chosen = __builtin_shufflevector(__builtin_shufflevector(w, w, 0, 1, 2, 3),
+                                             __builtin_shufflevector(w, w, 4, 5, 6, 7), 0, 2,
+                                             4, 6);
+        } else {
+            typedef int32_t words __attribute__((vector_size(16)));
+            words w;
+            std::memcpy(&w, &code[j], sizeof w);
+            chosen = __builtin_shufflevector(w, w, 0, 2);
+        }
+        // Code cc * 4 + rr is the element rows * cc + rr of its window; each
+        // sum stays within the band's positions.
+        const positions offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
+        positions none;
+        positions lane_base;
+        if constexpr (G == 1 && W == 4) {
+            none = positions{none_a, none_a, none_a, none_a, none_b, none_b, none_b, none_b};
+            lane_base = base;
+        } else if constexpr (G == 1) {
+            none = positions{none_a, none_a, none_b, none_b};
+            lane_base = base;
+        } else if constexpr (W == 4) {
+            none = positions{} + (j == 0 ? none_a : none_b);
+            lane_base = j == 0 ? __builtin_shufflevector(base, base, 0, 1, 2, 3)
+                               : __builtin_shufflevector(base, base, 4, 5, 6, 7);
+        } else {
+            none = positions{} + (j == 0 ? none_a : none_b);
+            lane_base = j == 0 ? __builtin_shufflevector(base, base, 0, 1)
+                               : __builtin_shufflevector(base, base, 2, 3);
+        }
+        const positions index = chosen >= 0 ? lane_base + offset : none;
+        vec idx = __builtin_convertvector(index, vec);
+        band_order<T, P>(value);
+        band_order<T, P>(idx);
+        // Each group's 16 bytes straight from the vector to its outputs.
+        const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(&value);
+        const unsigned char* idx_bytes = reinterpret_cast<const unsigned char*>(&idx);
+        for (int h = 0; h < 3 - G; ++h) {
+            std::memcpy(values[j + h], value_bytes + 16 * h, 16);
+            std::memcpy(idxs[j + h], idx_bytes + 16 * h, 16);
+        }
     }
-    // Code cc * 4 + rr is the element rows * cc + rr of its window; each
-    // sum stays within the band's positions.
-    const positions offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
-    positions none;
-    if constexpr (W == 4) {
-        none = positions{none_a, none_a, none_a, none_a, none_b, none_b, none_b, none_b};
-    } else {
-        none = positions{none_a, none_a, none_b, none_b};
-    }
-    const positions index = chosen >= 0 ? base + offset : none;
-    vec idx = __builtin_convertvector(index, vec);
-    band_order<T, P>(value);
-    band_order<T, P>(idx);
-    // Each half straight from the vector to its group's outputs.
-    const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(&value);
-    const unsigned char* idx_bytes = reinterpret_cast<const unsigned char*>(&idx);
-    std::memcpy(values_a, value_bytes, 16);
-    std::memcpy(values_b, value_bytes + 16, 16);
-    std::memcpy(idxs_a, idx_bytes, 16);
-    std::memcpy(idxs_b, idx_bytes + 16, 16);
 }
 
 // Each lane's window start from its pair's first window: P apart within
-// a half (in the lane order gather_window_rows leaves), and b's half
-// b_from_a further on.
+// a group (in the lane order gather_window_rows leaves), and b's lanes
+// b_from_a further on. Given back through a reference: at x86-64-v2 the
+// pair's positions of single windows are a 32-byte vector, which a return
+// by value would pass differently at other levels.
 template <typename T, int32_t P>
-inline typename lanes<T>::positions pair_lane_offsets(int32_t b_from_a) {
-    using positions = typename lanes<T>::positions;
+inline void pair_lane_offsets(int32_t b_from_a,
+                              typename lanes<T, band_vector_bytes>::pair_positions& offsets) {
+    using positions = typename lanes<T, band_vector_bytes>::pair_positions;
     const int32_t d = b_from_a;
     if constexpr (sizeof(T) == 8) {
-        return positions{0, P, d, d + P};
+        offsets = positions{0, P, d, d + P};
     } else if constexpr (P == 3) {
-        return positions{0, 3 * P, 2 * P, P, d, d + 3 * P, d + 2 * P, d + P};
+        offsets = positions{0, 3 * P, 2 * P, P, d, d + 3 * P, d + 2 * P, d + P};
     } else {
-        return positions{0, P, 2 * P, 3 * P, d, d + P, d + 2 * P, d + 3 * P};
+        offsets = positions{0, P, 2 * P, 3 * P, d, d + P, d + 2 * P, d + 3 * P};
     }
 }
 
@@ -269,7 +325,7 @@ template <typename Kernel, typename T, int32_t P>
 inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
                       T* __restrict idxs_out, const tile_walk<T>& walk, int32_t band_columns,
                       int32_t columns_per_tile) {
-    using positions = typename lanes<T>::positions;
+    using positions = typename lanes<T, band_vector_bytes>::pair_positions;
     constexpr int32_t W = 16 / sizeof(T);
     const int32_t rows = walk.rows;
     const int32_t ptr_offset = walk.ptr_offset;
@@ -282,8 +338,9 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
     const int32_t column_size = P * rows;
     const int32_t tile_size = column_size * columns_per_tile;
     // Every position below is one of the band's.
-    const positions in_column = pair_lane_offsets<T, P>(W * P);
-    const positions across = pair_lane_offsets<T, P>(column_size);
+    positions in_column, across;
+    pair_lane_offsets<T, P>(W * P, in_column);
+    pair_lane_offsets<T, P>(column_size, across);
     // The windows each column's groups left start at, after the pairs of
     // its whole groups.
     int32_t left_windows[2];
@@ -418,8 +475,9 @@ void walk_tiles(const T* __restrict tiles, T* __restrict values_out, T* __restri
     // tall enough for a group: the full window columns as bands; a stack
     // whose cols are a multiple of the window is one band.
     constexpr int32_t band_size = fixed_height == fixed_width ? fixed_height : 0;
-    if constexpr (band_vector_bytes == 32 && !trace_on && band_size >= 2 && band_size <= 4) {
-        if (band_walk_takes<T>(walk.rows, band_size, band_size)) {
+    if constexpr (band_walk_built<Kernel, T>(band_vector_bytes) && !trace_on && band_size >= 2 &&
+                  band_size <= 4) {
+        if (band_walk_takes<Kernel, T>(band_vector_bytes, walk.rows, band_size, band_size)) {
             const int32_t columns = cols / band_size;
             if (cols % band_size == 0) {
                 return walk_band<Kernel, T, band_size>(tiles, values_out, idxs_out, walk,

@@ -43,24 +43,21 @@ struct max_pooling {
     // is NaN, and of -0 and +0), so only the code is a select. Its
     // comparison is on the new maximum, so that the compiler does not
     // share one comparison for both and turn the max into a select.
-    template <typename T>
-    static void start_lanes(typename lanes<T>::vec& m, typename lanes<T>::code& code) {
-        m = typename lanes<T>::vec{} + std::numeric_limits<T>::lowest();
-        code = typename lanes<T>::code{} - 1;
+    template <typename T, typename V, typename C>
+    static void start_lanes(V& m, C& code) {
+        m = V{} + std::numeric_limits<T>::lowest();
+        code = C{} - 1;
     }
 
-    template <typename T>
-    static void visit_lanes(typename lanes<T>::vec& m, typename lanes<T>::code& code,
-                            const typename lanes<T>::vec& value,
-                            const typename lanes<T>::code& c) {
-        const typename lanes<T>::vec before = m;
+    template <typename T, typename V, typename C>
+    static void visit_lanes(V& m, C& code, const V& value, const C& c) {
+        const V before = m;
         m = value > before ? value : before;
         code = m > before ? c : code;
     }
 
-    template <typename T>
-    static void value_lanes(typename lanes<T>::vec& out, const typename lanes<T>::vec& m,
-                            const typename lanes<T>::vec& /*window_area*/) {
+    template <typename T, typename V>
+    static void value_lanes(V& out, const V& m, const V& /*window_area*/) {
         out = m;
     }
 #endif

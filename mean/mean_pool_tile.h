@@ -34,23 +34,20 @@ struct mean_pooling {
 #if POOLING_LANE_VECTORS
     // The same steps on lanes; the last code visited is the window's last
     // element.
-    template <typename T>
-    static void start_lanes(typename lanes<T>::vec& m, typename lanes<T>::code& code) {
-        m = typename lanes<T>::vec{};
-        code = typename lanes<T>::code{} - 1;
+    template <typename T, typename V, typename C>
+    static void start_lanes(V& m, C& code) {
+        m = V{};
+        code = C{} - 1;
     }
 
-    template <typename T>
-    static void visit_lanes(typename lanes<T>::vec& m, typename lanes<T>::code& code,
-                            const typename lanes<T>::vec& value,
-                            const typename lanes<T>::code& c) {
+    template <typename T, typename V, typename C>
+    static void visit_lanes(V& m, C& code, const V& value, const C& c) {
         m = m + value;
         code = c;
     }
 
-    template <typename T>
-    static void value_lanes(typename lanes<T>::vec& out, const typename lanes<T>::vec& m,
-                            const typename lanes<T>::vec& window_area) {
+    template <typename T, typename V>
+    static void value_lanes(V& out, const V& m, const V& window_area) {
         out = m / window_area;
     }
 #endif

@@ -399,6 +399,8 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
             for (int32_t l = 0; l < left; ++l) pair_across(k, left_windows[l], none_a, none_b);
         }
     }
+    // The last column's groups left, with an odd column count: beside the
+    // column before's again; in a band of one column, one window at a time.
     if (band_columns % 2 != 0) {
         const int32_t k = band_columns - 1;
         if (k > 0) {

@@ -218,9 +218,8 @@ void compare_with_plain_walk(instruction_level level, pooling kind, uint64_t see
 // a group (taken by a last group overlapping the one before), a cut-off
 // window below them, a last group without a partner, in a band of one
 // column or several, columns too short for a group; and offsets near the
-// int32 limit. Each
-// on several kinds of data: NaN, both infinities, both zeros and the
-// lowest value common, ties, all NaN, one NaN kind in a mean.
+// int32 limit. Each on several kinds of data: NaN, both infinities, both
+// zeros and the lowest value common, ties, all NaN, one NaN kind in a mean.
 struct band_case {
     const char* what;
     int32_t window_rows, extra_rows, window_cols, extra_cols, tile_count;

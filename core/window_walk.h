@@ -121,14 +121,17 @@ constexpr bool band_walk_built(int bytes) {
 
 // Whether that band walk takes tiles of `rows` rows pooled over windows of
 // prows x pcols: square windows of 2, 3 or 4, on tiles whose window columns
-// hold at least one group, 16 bytes of full windows; in 16-byte vectors at
-// most four groups, since on longer columns the plain walk is as fast. The
-// walk and the choice of a call's level both ask this.
+// hold at least one group, 16 bytes of full windows. In 16-byte vectors at
+// most four groups at 3x3 and 4x4 and two at 2x2: on longer columns the
+// plain walk is as fast, at 2x2 already from three groups (24 x 24 images
+// ran slower in the band, with 3 % fewer instructions). The walk and the
+// choice of a call's level both ask this.
 template <typename Kernel, typename T>
 inline bool band_walk_takes(int bytes, int32_t rows, int32_t prows, int32_t pcols) {
     constexpr int32_t W = 16 / sizeof(T);
+    const int32_t groups_at_most = prows == 2 ? 2 : 4;
     return band_walk_built<Kernel, T>(bytes) && prows == pcols && prows >= 2 && prows <= 4 &&
-           rows / prows >= W && (bytes == 32 || rows / prows <= 4 * W);
+           rows / prows >= W && (bytes == 32 || rows / prows <= groups_at_most * W);
 }
 
 // The walk's function templates, compiled for the build's baseline here;

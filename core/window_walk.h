@@ -30,8 +30,8 @@ struct window_state {
 // window per lane, with code vectors C of T's width:
 //   start_lanes<T>(V& m, C& code);
 //   visit_lanes<T>(V& m, C& code, const V& value, const C& c):
-//   c is the element's code in each lane, cc * 4 + rr within its window
-//   in the low 4 bits;
+//   c is the element's code in each lane, which the walk turns into its
+//   position, and which a kernel keeps or drops but never computes with;
 //   value_lanes<T>(V& out, const V& m, const V& window_area).
 // A lane's code ends as the chosen element's, or -1 for none. Vectors go
 // by reference: by value, their passing would depend on the level.

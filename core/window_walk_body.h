@@ -172,7 +172,7 @@ inline void band_order(V& x) {
 // each group's index of no choice (its tile's ptr_offset). The two
 // groups' outputs never overlap.
 // The kernel's lane steps visit the elements in the walk's order; a lane's
-// code is cc * 4 + rr of the element its window keeps, -1 for none,
+// code is that of the element its window keeps (below), -1 for none,
 // turned into an index once per vector. Always inlined: a call would pass
 // the vectors through memory.
 template <typename Kernel, typename T, int32_t P>
@@ -189,9 +189,13 @@ __attribute__((always_inline)) inline void pool_group_pair(
     constexpr int32_t W = 16 / sizeof(T);
     // Vectors per pair: one of two halves, or one per group.
     constexpr int G = band_vector_bytes == 32 ? 1 : 2;
-    // A code's lanes differ in bits above it, which the index ignores: so
-    // each code is a constant the compiler loads, not one it broadcasts
-    // from a register for every element.
+    // Each element's code. For a kernel whose visit selects, the element's
+    // offset in its window, rows * cc + rr, the same in every lane, so that
+    // a chosen code needs no decoding. For one that keeps the last code
+    // visited, cc * 4 + rr, which the compiler folds into the index; its
+    // lanes differ in bits above it, which the index ignores, so that each
+    // is a constant the compiler loads, not one it broadcasts from a
+    // register for every element.
     code_lanes lane_tags;
     if constexpr (sizeof(vec) == 32 && W == 4) {
         lane_tags = code_lanes{0, 16, 32, 48, 0, 16, 32, 48};
@@ -203,7 +207,7 @@ __attribute__((always_inline)) inline void pool_group_pair(
     vec m[G];
     code_lanes code[G];
     for (int j = 0; j < G; ++j) Kernel::template start_lanes<T>(m[j], code[j]);
-    // Unrolled, so that every code is a constant.
+    // Unrolled, so that every code is a constant or made once per call.
 POOLING_UNROLL_4
     for (int32_t cc = 0; cc < P; ++cc) {
         vec v[G][static_cast<size_t>(P)];
@@ -226,7 +230,12 @@ POOLING_UNROLL_4
             gather_window_rows<T, P>(v[j], g);
 POOLING_UNROLL_4
             for (int32_t rr = 0; rr < P; ++rr) {
-                const code_lanes c = lane_tags + (cc * 4 + rr);
+                code_lanes c;
+                if constexpr (Kernel::visit_selects) {
+                    c = code_lanes{} + (rows * cc + rr);
+                } else {
+                    c = lane_tags + (cc * 4 + rr);
+                }
                 Kernel::template visit_lanes<T>(m[j], code[j], g[rr], c);
             }
         }
@@ -254,9 +263,11 @@ POOLING_UNROLL_4
             std::memcpy(&w, &code[j], sizeof w);
             chosen = __builtin_shufflevector(w, w, 0, 2);
         }
-        // Code cc * 4 + rr is the element rows * cc + rr of its window; each
-        // sum stays within the band's positions.
-        const positions offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
+        // The chosen element's offset in its window, rows * cc + rr, from code
+        // cc * 4 + rr where codes are such; each sum stays within the band's
+        // positions.
+        positions offset = chosen;
+        if constexpr (!Kernel::visit_selects) offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
         positions none;
         positions lane_base;
         if constexpr (G == 1 && W == 4) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "pool_geometry.h"
 #include "trace.h"
@@ -69,38 +70,14 @@ struct tile_walk {
 #define POOLING_SCALAR_LOOP
 #endif
 template <typename T, int bytes>
-struct lanes;
-template <>
-struct lanes<float, 32> {
-    typedef float vec __attribute__((vector_size(32)));
-    typedef float half __attribute__((vector_size(16)));
-    typedef int32_t code __attribute__((vector_size(32)));
-    typedef int32_t positions __attribute__((vector_size(32)));
-    typedef positions pair_positions;
-};
-template <>
-struct lanes<double, 32> {
-    typedef double vec __attribute__((vector_size(32)));
-    typedef double half __attribute__((vector_size(16)));
-    typedef int64_t code __attribute__((vector_size(32)));
-    typedef int32_t positions __attribute__((vector_size(16)));
-    typedef positions pair_positions;
-};
-template <>
-struct lanes<float, 16> {
-    typedef float vec __attribute__((vector_size(16)));
-    typedef vec half;
-    typedef int32_t code __attribute__((vector_size(16)));
-    typedef int32_t positions __attribute__((vector_size(16)));
-    typedef int32_t pair_positions __attribute__((vector_size(32)));
-};
-template <>
-struct lanes<double, 16> {
-    typedef double vec __attribute__((vector_size(16)));
-    typedef vec half;
-    typedef int64_t code __attribute__((vector_size(16)));
-    typedef int32_t positions __attribute__((vector_size(8)));
-    typedef int32_t pair_positions __attribute__((vector_size(16)));
+struct lanes {
+    typedef T vec __attribute__((vector_size(bytes)));
+    typedef T half __attribute__((vector_size(16)));
+    typedef std::conditional_t<sizeof(T) == 4, int32_t, int64_t> code_element;
+    typedef code_element code __attribute__((vector_size(bytes)));
+    // One int32 per lane of a vector, and per window of two groups.
+    typedef int32_t positions __attribute__((vector_size(bytes / sizeof(T) * 4)));
+    typedef int32_t pair_positions __attribute__((vector_size(32 / sizeof(T) * 4)));
 };
 #else
 #define POOLING_LANE_VECTORS 0

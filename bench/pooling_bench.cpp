@@ -173,6 +173,24 @@ void take_own_options(int& argc, char** argv) {
     argc = kept;
 }
 
+template <typename T>
+void print_plans_of(const shape& s, const char* type_name, const processor_facts& processor) {
+    const call_plan max_plan = plan_call<max_pooling, T>(s.rows, s.cols, s.prows, s.pcols, processor);
+    const call_plan mean_plan =
+        plan_call<mean_pooling, T>(s.rows, s.cols, s.prows, s.pcols, processor);
+    std::printf("  %s %-6s Krestal %s %s, Lumbrin %s %s\n", s.name, type_name,
+                level_name(max_plan.level), walk_name(max_plan.walk), level_name(mean_plan.level),
+                walk_name(mean_plan.walk));
+}
+
+void print_plans(const shape& s, int type, const processor_facts& processor) {
+    if (type == 0) {
+        print_plans_of<float>(s, type_names[type], processor);
+    } else {
+        print_plans_of<double>(s, type_names[type], processor);
+    }
+}
+
 int64_t element_count(const shape& s) {
     return int64_t{s.rows} * s.cols * s.nchannels * s.nsamples;
 }
@@ -344,14 +362,17 @@ public:
         if (plugin_files[lumbrin] != LUMBRIN_PLUGIN) {
             std::printf("Lumbrin from %s\n", plugin_files[lumbrin].c_str());
         }
-        std::printf("Krestal's calls take %s here, Lumbrin's %s; this processor runs",
-                    level_name(call_level<max_pooling>()),
-                    level_name(call_level<mean_pooling>()));
+        const processor_facts processor = this_processor();
+        std::printf("Calls take at most %s here (prefers SSE4.1 blends: %s); this processor runs",
+                    level_name(processor.widest), processor.prefers_sse_blends ? "yes" : "no");
         for (int level = 0; level < instruction_level_count; ++level) {
             const instruction_level l = static_cast<instruction_level>(level);
             if (level_runs_here(l)) std::printf(" %s", level_name(l));
         }
-        std::printf("\n");
+        std::printf("\nThe delivered commands' calls take, as each call's plan has it:\n");
+        for (const shape& s : shapes) {
+            for (int type = 0; type < 2; ++type) print_plans(s, type, processor);
+        }
         std::fflush(stdout);
         return true;
     }

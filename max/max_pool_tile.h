@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <limits>
 
-#include "pool_tiles.h"
+#include "level_dispatch.h"
 #include "window_walk.h"
 
 // The steps of the max kernel, for the walk.
 struct max_pooling {
     // The visit is a select on a comparison, which the compiler turns into
-    // variable blends (see call_level()).
-    static constexpr bool visit_selects = true;
+    // variable blends (see plan_call()).
+    static constexpr bool visit_blends = true;
+    // The band walk codes each element by its offset in the window, so a
+    // chosen code is the offset as it stands.
+    static constexpr bool codes_are_offsets = true;
 
     template <typename T>
     static void start(window_state<T>& state) {
@@ -37,7 +40,7 @@ struct max_pooling {
         return state.m;
     }
 
-#if POOLING_LANE_VECTORS
+#if POOLING_BAND_WALK_COMPILES
     // The visit on lanes, the value step as a max: value > m ? value : m
     // is what x86's max computes for these operands (m stays when either
     // is NaN, and of -0 and +0), so only the code is a select. Its

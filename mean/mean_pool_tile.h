@@ -4,12 +4,15 @@
 
 #include <cstdint>
 
-#include "pool_tiles.h"
+#include "level_dispatch.h"
 #include "window_walk.h"
 
 // The steps of the mean kernel, for the walk.
 struct mean_pooling {
-    static constexpr bool visit_selects = false;
+    static constexpr bool visit_blends = false;
+    // The last code visited is kept: constant codes, which the compiler
+    // folds, serve it best.
+    static constexpr bool codes_are_offsets = false;
 
     template <typename T>
     static void start(window_state<T>& state) {
@@ -31,7 +34,7 @@ struct mean_pooling {
         return state.m / window_area;
     }
 
-#if POOLING_LANE_VECTORS
+#if POOLING_BAND_WALK_COMPILES
     // The same steps on lanes; the last code visited is the window's last
     // element.
     template <typename T, typename V, typename C>

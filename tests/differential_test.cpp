@@ -331,64 +331,165 @@ INSTANTIATE_TEST_SUITE_P(Levels, Differential, ::testing::ValuesIn(every_level()
                              return name;
                          });
 
-// The levels both kernels' calls take here, printed, and held to what the
-// environment names: POOLING_EXPECTED_LEVEL for the mean kernel's calls
-// and POOLING_EXPECTED_MAX_LEVEL for the max kernel's, as the runs under
-// emulated processors and the reliability checks' pinned builds set them.
-struct call_levels {
-    instruction_level mean, max;
+// The plans of a few calls of each kernel and class on this processor,
+// printed, recorded in the XML report (--gtest_output=xml) for the
+// scripts, and held to what the environment names: POOLING_EXPECTED_LEVEL,
+// the widest level this build has and this processor runs (in a build
+// pinned to a level, the level every call takes), and
+// POOLING_EXPECTED_SSE_BLENDS (yes or no), whether the processor prefers
+// the SSE4.1 blends, as the runs under emulated processors, the compiler
+// matrix and the reliability checks' pinned builds set them.
+struct reported_call {
+    const char* windows;
+    int32_t rows, cols, prows, pcols;
 };
-call_levels printed_call_levels() {
-    const call_levels taken = {call_level<mean_pooling>(),
-                               call_level<max_pooling>()};
-    std::string runs_here;
+constexpr reported_call reported_calls[] = {
+    {"32 x 32 over 2 x 2", 32, 32, 2, 2},
+    {"512 x 512 over 3 x 3", 512, 512, 3, 3},
+    {"16 x 16 over 4 x 4", 16, 16, 4, 4},
+    {"32 x 32 over 5 x 5", 32, 32, 5, 5},
+};
+
+template <typename Kernel, typename T>
+void add_plans(const char* kernel, const char* class_name, const processor_facts& processor,
+               std::vector<call_plan>& plans, std::string& text) {
+    for (const reported_call& c : reported_calls) {
+        const call_plan plan = plan_call<Kernel, T>(c.rows, c.cols, c.prows, c.pcols, processor);
+        plans.push_back(plan);
+        if (!text.empty()) text += "; ";
+        text += std::string(kernel) + " " + class_name + " " + c.windows + ": " +
+                level_name(plan.level) + " " + walk_name(plan.walk);
+    }
+}
+
+std::vector<call_plan> printed_call_plans() {
+    const processor_facts processor = this_processor();
+    std::vector<call_plan> plans;
+    std::string text;
+    add_plans<max_pooling, float>("Krestal", "single", processor, plans, text);
+    add_plans<max_pooling, double>("Krestal", "double", processor, plans, text);
+    add_plans<mean_pooling, float>("Lumbrin", "single", processor, plans, text);
+    add_plans<mean_pooling, double>("Lumbrin", "double", processor, plans, text);
+    std::string runs_here, built;
     for (int l = 0; l < instruction_level_count; ++l) {
         const instruction_level level = static_cast<instruction_level>(l);
+        if (level_built(level)) built += std::string(built.empty() ? "" : " ") + level_name(level);
         if (!level_runs_here(level)) continue;
         if (!runs_here.empty()) runs_here += ' ';
         runs_here += level_name(level);
     }
-    std::cout << "[ level    ] calls take " << level_name(taken.mean) << ", the max kernel's "
-              << level_name(taken.max) << " (this processor runs: " << runs_here << ")\n";
-    // The scripts read these from the XML report (--gtest_output=xml), not
-    // the line above, which is for people.
-    ::testing::Test::RecordProperty("call_level", level_name(taken.mean));
-    ::testing::Test::RecordProperty("max_call_level", level_name(taken.max));
+    const char* sse_blends = processor.prefers_sse_blends ? "yes" : "no";
+    std::cout << "[ level    ] calls take at most " << level_name(processor.widest)
+              << " (this processor runs: " << runs_here << "; prefers SSE4.1 blends: "
+              << sse_blends << ")\n";
+    std::string line;
+    for (char ch : text + "; ") {
+        line += ch;
+        if (ch != ' ' || line.size() < 2 || line[line.size() - 2] != ';') continue;
+        std::cout << "[ level    ]   " << line.substr(0, line.size() - 2) << "\n";
+        line.clear();
+    }
+    ::testing::Test::RecordProperty("widest_level", level_name(processor.widest));
+    ::testing::Test::RecordProperty("prefers_sse_blends", sse_blends);
     ::testing::Test::RecordProperty("levels_run_here", runs_here);
-    if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
-        EXPECT_STREQ(level_name(taken.mean), expected);
+    ::testing::Test::RecordProperty("levels_built", built);
+    ::testing::Test::RecordProperty("call_plans", text);
+    if (const char* expected = std::getenv("POOLING_EXPECTED_SSE_BLENDS")) {
+        EXPECT_STREQ(sse_blends, expected);
     }
-    if (const char* expected = std::getenv("POOLING_EXPECTED_MAX_LEVEL")) {
-        EXPECT_STREQ(level_name(taken.max), expected);
-    }
-    return taken;
+    return plans;
 }
 
 #if defined(POOLING_PINNED_LEVEL)
 // In a build pinned to a level (POOLING_PIN_LEVEL) every call of either
 // kernel takes that level, which the processor must run.
 TEST(Levels, CallsTakeThePinnedLevel) {
-    const call_levels taken = printed_call_levels();
-    EXPECT_EQ(taken.max, taken.mean);
-    EXPECT_TRUE(level_runs_here(taken.mean))
-        << "this processor does not run " << level_name(taken.mean);
+    const instruction_level pinned = static_cast<instruction_level>(POOLING_PINNED_LEVEL);
+    for (const call_plan& plan : printed_call_plans()) EXPECT_EQ(plan.level, pinned);
+    EXPECT_TRUE(level_runs_here(pinned)) << "this processor does not run " << level_name(pinned);
+    if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
+        EXPECT_STREQ(level_name(pinned), expected);
+    }
 }
 #else
-// The widest level this processor runs; for the max kernel, whose visit is
-// a select, the one below it where the processor prefers the SSE4.1
-// blends.
-TEST(Levels, CallsTakeTheWidestLevelThisProcessorRuns) {
-    const call_levels taken = printed_call_levels();
-    for (int l = static_cast<int>(taken.mean) + 1; l < instruction_level_count; ++l) {
+// Calls start from the widest level this processor runs, and none takes a
+// level wider than that.
+TEST(Levels, CallsTakeAtMostTheWidestLevelThisProcessorRuns) {
+    const processor_facts processor = this_processor();
+    for (int l = static_cast<int>(processor.widest) + 1; l < instruction_level_count; ++l) {
         EXPECT_FALSE(level_runs_here(static_cast<instruction_level>(l)))
             << "a wider level runs here: " << level_name(static_cast<instruction_level>(l));
     }
-    if (taken.max != taken.mean) {
-        EXPECT_EQ(taken.mean, instruction_level::x86_64_v3);
-        EXPECT_EQ(taken.max, instruction_level::x86_64_v2);
+    for (const call_plan& plan : printed_call_plans()) {
+        EXPECT_LE(static_cast<int>(plan.level), static_cast<int>(processor.widest));
+        EXPECT_TRUE(level_runs_here(plan.level)) << level_name(plan.level);
+    }
+    if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
+        EXPECT_STREQ(level_name(processor.widest), expected);
     }
 }
 #endif
+
+// The plan's rules, on made-up processors: which level and walk each kind
+// of call takes. Where this build lacks a level's band walk, or pins a
+// level, the rules are not what decides.
+TEST(Plan, LevelAndWalkPerKernelClassAndWindows) {
+#if defined(POOLING_PINNED_LEVEL)
+    GTEST_SKIP() << "a pinned build takes its level on every call";
+#else
+    if (trace_on || level_band_vector_bytes(instruction_level::x86_64_v2) != 16 ||
+        level_band_vector_bytes(instruction_level::x86_64_v3) != 32) {
+        GTEST_SKIP() << "this build has no band walk at x86-64-v2 and x86-64-v3";
+    }
+    using level = instruction_level;
+    const processor_facts zen = {level::x86_64_v3, false}, skylake = {level::x86_64_v3, true},
+                          nehalem = {level::x86_64_v2, true}, old = {level::baseline, false};
+    constexpr walk_kind band = walk_kind::band, plain = walk_kind::plain;
+    struct plan_case {
+        const char* what;
+        call_plan plan;
+        call_plan expected;
+    };
+    const plan_case cases[] = {
+        {"max single 2x2, v3", plan_call<max_pooling, float>(32, 32, 2, 2, zen),
+         {level::x86_64_v3, band, 2, true}},
+        {"max single 2x2, v3 preferring SSE blends: the band keeps v3",
+         plan_call<max_pooling, float>(32, 32, 2, 2, skylake), {level::x86_64_v3, band, 2, true}},
+        {"max double 5x5 preferring SSE blends: v2",
+         plan_call<max_pooling, double>(32, 32, 5, 5, skylake), {level::x86_64_v2, plain, 0, false}},
+        {"max single 2x2 on 6 rows preferring SSE blends: too short for a group, v2",
+         plan_call<max_pooling, float>(6, 32, 2, 2, skylake), {level::x86_64_v2, plain, 2, false}},
+        {"mean double 5x5 preferring SSE blends: no blends, v3",
+         plan_call<mean_pooling, double>(32, 32, 5, 5, skylake),
+         {level::x86_64_v3, plain, 0, false}},
+        {"max single 5x5, v3", plan_call<max_pooling, float>(32, 32, 5, 5, zen),
+         {level::x86_64_v3, plain, 0, false}},
+        {"mean double 3x3, cols no multiple of 3",
+         plan_call<mean_pooling, double>(48, 47, 3, 3, zen), {level::x86_64_v3, band, 3, false}},
+        {"mean single 2x3: not square", plan_call<mean_pooling, float>(32, 32, 2, 3, zen),
+         {level::x86_64_v3, plain, 0, false}},
+        {"mean single 2x2 at v2 on 16 rows: two groups",
+         plan_call<mean_pooling, float>(16, 16, 2, 2, nehalem), {level::x86_64_v2, band, 2, true}},
+        {"mean single 2x2 at v2 on 24 rows: three groups, plain",
+         plan_call<mean_pooling, float>(24, 24, 2, 2, nehalem),
+         {level::x86_64_v2, plain, 2, false}},
+        {"mean single 4x4 at v2 on 64 rows: four groups",
+         plan_call<mean_pooling, float>(64, 64, 4, 4, nehalem), {level::x86_64_v2, band, 4, true}},
+        {"mean double 2x2 at v2: plain", plan_call<mean_pooling, double>(16, 16, 2, 2, nehalem),
+         {level::x86_64_v2, plain, 2, false}},
+        {"max single 2x2 at v2: plain", plan_call<max_pooling, float>(16, 16, 2, 2, nehalem),
+         {level::x86_64_v2, plain, 2, false}},
+        {"mean single 2x2 at the baseline", plan_call<mean_pooling, float>(32, 32, 2, 2, old),
+         {level::baseline, plain, 2, false}},
+    };
+    for (const plan_case& c : cases) {
+        EXPECT_EQ(level_name(c.plan.level), std::string(level_name(c.expected.level))) << c.what;
+        EXPECT_EQ(walk_name(c.plan.walk), std::string(walk_name(c.expected.walk))) << c.what;
+        EXPECT_EQ(c.plan.fixed_window, c.expected.fixed_window) << c.what;
+        EXPECT_EQ(c.plan.stack_is_one_band, c.expected.stack_is_one_band) << c.what;
+    }
+#endif
+}
 
 // Under an emulated processor, proof that the emulator holds the code to
 // its instruction set, and that each wider level's walk has instructions

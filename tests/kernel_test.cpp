@@ -36,7 +36,8 @@ std::vector<int32_t> visits;
 int windows_started = 0;
 
 struct recording {
-    static constexpr bool visit_selects = false;
+    static constexpr bool visit_blends = false;
+    static constexpr bool codes_are_offsets = false;
     static void start(window_state<double>& state) {
         state.m = 0;
         state.idx = -1;
@@ -58,8 +59,12 @@ void record_walk(int32_t rows, int32_t cols, double prows, double pcols, int32_t
     for (size_t p = 0; p < tile.size(); ++p) tile[p] = static_cast<double>(p);
     const int32_t data_dims[4] = {rows, cols, 1, 1};
     const double pool[2] = {prows, pcols};
-    walk_windows<recording>(
-        tile.data(), data_dims, pool, values.data(), idxs.data(), ptr_offset, 1);
+    // The baseline's walks: the kernel has no lane steps for the band walk.
+    const call_plan plan = plan_call_at_level<recording, double>(
+        instruction_level::baseline, rows, cols, static_cast<int32_t>(prows),
+        static_cast<int32_t>(pcols));
+    walk_baseline::walk_windows<recording>(plan, tile.data(), data_dims, pool, values.data(),
+                                           idxs.data(), ptr_offset, 1);
 }
 
 TEST(Walk, WindowsColumnByColumnElementsInStorageOrder) {

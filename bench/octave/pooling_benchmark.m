@@ -22,8 +22,8 @@
 %       [--export DIR] PLUGIN_DIR FLOOR_DIR
 %
 % PLUGIN_DIR holds Krestal.mex and Lumbrin.mex, FLOOR_DIR pooling_floor.mex
-% and pooling_level.mex, which names the instruction-set level each
-% plug-in's calls take and the levels this processor runs.
+% and pooling_level.mex, which names the instruction-set level and walk
+% each plug-in's call of a shape takes and the levels this processor runs.
 % --quick makes one pass of one call per command, without shape G and with
 % a small stream: it keeps the benchmark working and its figures mean
 % nothing. --export DIR writes each shape's x, the plug-ins' outputs and
@@ -92,9 +92,9 @@ end
 printf('Octave %s, %d processors (nproc), %s; one thread\n', version(), nproc(), cpu{1});
 printf('Krestal: %s\nLumbrin: %s\nfloor:   %s\n', which('Krestal'), which('Lumbrin'), ...
        which('pooling_floor'));
-[call_level, levels] = pooling_level();
-printf('Instruction-set level of the calls here: %s; this processor runs %s.\n', call_level, ...
-       strjoin(levels, ' '));
+[processor_levels, levels] = pooling_level();
+printf('Instruction-set levels of the calls here: %s; this processor runs %s.\n', ...
+       processor_levels, strjoin(levels, ' '));
 floor_variants = {};
 for l = 1:numel(levels)
   floor_variants(end + 1:end + 2) = {['separate@' levels{l}], ['fused@' levels{l}]};
@@ -160,6 +160,7 @@ for s = 1:size(shapes, 1)
     randn('state', s);
     x = randn(dims, cls);
     pooling_shape = cast(pool_size, cls);
+    printf('%s %s takes: %s\n', label, cls, pooling_level(x, pooling_shape));
     % The timing data, and data full of ties (+0 and -0 among them) with a
     % NaN at every 7th element, so no window of these shapes is all NaN.
     with_ties = round(4 * x) / 4;

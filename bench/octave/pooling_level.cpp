@@ -1,20 +1,48 @@
-// Names the instruction-set level each pooling plug-in's calls take on
-// this processor, for the benchmark's header: the same host-free choice
-// they make on every call. A second output lists every level this
-// processor runs, as the floor plug-in names them. Benchmark use only.
+// The plans of the pooling plug-ins' calls on this processor, for the
+// benchmark's report: pooling_level(x, pool) names the level and walk each
+// command's call on x over windows of pool takes, asked of the same
+// host-free plan every call makes. With no inputs it names the processor
+// (the widest level it runs, whether it prefers the SSE4.1 blends); a
+// second output lists every level this processor runs, as the floor
+// plug-in names them. Benchmark use only: the arguments are the
+// benchmark's own, checked only for their class.
+#include <cstdint>
 #include <cstdio>
 
-#include "level_dispatch.h"
 #include "../../max/max_pool_tile.h"
 #include "../../mean/mean_pool_tile.h"
 #include "pooling_front.h"
 
-extern "C" POOLING_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int /*nrhs*/,
-                                           const mxArray* /*prhs*/[]) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Krestal %s, Lumbrin %s",
-                  level_name(call_level<max_pooling>()),
-                  level_name(call_level<mean_pooling>()));
+namespace {
+
+template <typename T>
+void describe_plans(char* text, size_t size, const mxArray* x, const mxArray* pooling_shape) {
+    const mwSize* dims = mxGetDimensions(x);
+    const T* pool = static_cast<const T*>(mxGetData(pooling_shape));
+    const int32_t data_dims[2] = {static_cast<int32_t>(dims[0]),
+                                  static_cast<int32_t>(mxGetNumberOfDimensions(x) > 1 ? dims[1] : 1)};
+    const call_plan max_plan = plan_of_call<max_pooling>(data_dims, pool);
+    const call_plan mean_plan = plan_of_call<mean_pooling>(data_dims, pool);
+    std::snprintf(text, size, "Krestal %s %s, Lumbrin %s %s", level_name(max_plan.level),
+                  walk_name(max_plan.walk), level_name(mean_plan.level), walk_name(mean_plan.walk));
+}
+
+}  // namespace
+
+extern "C" POOLING_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                           const mxArray* prhs[]) {
+    char text[160];
+    if (nrhs == 2 && mxIsSingle(prhs[0]) && mxIsSingle(prhs[1])) {
+        describe_plans<float>(text, sizeof text, prhs[0], prhs[1]);
+    } else if (nrhs == 2 && mxIsDouble(prhs[0]) && mxIsDouble(prhs[1])) {
+        describe_plans<double>(text, sizeof text, prhs[0], prhs[1]);
+    } else if (nrhs == 0) {
+        const processor_facts processor = this_processor();
+        std::snprintf(text, sizeof text, "at most %s (prefers SSE4.1 blends: %s)",
+                      level_name(processor.widest), processor.prefers_sse_blends ? "yes" : "no");
+    } else {
+        mexErrMsgTxt("pooling_level: no inputs, or x and pool of one class, single or double");
+    }
     plhs[0] = mxCreateString(text);
     if (nlhs < 2) return;
     mwSize runs = 0;

@@ -1,0 +1,391 @@
+// The band walk: groups of group_windows = 16 / sizeof(T) consecutive full windows of
+// one window column, two groups pooled per step in vectors: in one 32-byte
+// vector, a group in each 16-byte half, or in two 16-byte vectors, by the
+// same steps. Every shuffle stays inside a 16-byte half, so none crosses
+// lanes. The call's plan (call_plan.h) gives it square windows of 2, 3 and
+// 4 at a level with band vectors, on tiles whose window columns hold at
+// least a group: there it does more windows per instruction than the plain
+// walk; at x86-64-v2 only the calls where it measured faster (the rules
+// are band_walk_built and band_walk_takes). The rest of a tile, a column's
+// cut-off window and the columns left of a tile, take the plain walk.
+//
+// No include guard: included after plain_walk_body.h, once per level with band
+// vectors (band_vector_bytes), in that level's namespace. Host-free.
+
+#if POOLING_BAND_WALK_COMPILES
+// The lane of x and y that lane p of a half's pattern names in half h:
+// x's lane p of that half (p < group_windows), or y's lane p - group_windows.
+template <int32_t group_windows, int32_t p, int32_t h>
+constexpr int half_lane() {
+    return p + h * group_windows + (p >= group_windows ? group_windows : 0);
+}
+
+// The same shuffle of x and y in every 16-byte half, given by its pattern
+// for one half (as for 16-byte vectors): lanes 0 to group_windows - 1 are x's, the next
+// y's.
+template <int32_t group_windows, int32_t... pattern, typename V>
+inline V in_halves(const V& x, const V& y) {
+    if constexpr (sizeof(V) == 16) {
+        return __builtin_shufflevector(x, y, pattern...);
+    } else {
+        static_assert(sizeof(V) == 32, "vectors of one or two 16-byte halves");
+        return __builtin_shufflevector(x, y, half_lane<group_windows, pattern, 0>()...,
+                                       half_lane<group_windows, pattern, 1>()...);
+    }
+}
+
+// The window rows of each lane's windows from one column of the window:
+// v[k] holds elements k * group_windows to (k + 1) * group_windows - 1 of the column in each half; g[rr]
+// gets row rr of every window, window w of a half in lane w of that half
+// (for 3x3 single in the lane order 0, 3, 2, 1, which band_order undoes).
+template <typename T, int32_t window_size, typename V>
+inline void gather_window_rows(const V (&v)[static_cast<size_t>(window_size)],
+                               V (&g)[static_cast<size_t>(window_size)]) {
+    constexpr int32_t group_windows = 16 / sizeof(T);
+    if constexpr (sizeof(T) == 4 && window_size == 2) {
+        g[0] = in_halves<group_windows, 0, 2, 4, 6>(v[0], v[1]);
+        g[1] = in_halves<group_windows, 1, 3, 5, 7>(v[0], v[1]);
+    } else if constexpr (sizeof(T) == 4 && window_size == 3) {
+        // Two blends take each row's four elements, an in-half permute
+        // puts them in the lane order of row 0.
+        const V b0 = in_halves<group_windows, 0, 1, 6, 3>(v[0], v[1]);
+        g[0] = in_halves<group_windows, 0, 5, 2, 3>(b0, v[2]);
+        const V b1a = in_halves<group_windows, 4, 1, 2, 7>(v[0], v[1]);
+        const V b1 = in_halves<group_windows, 0, 1, 6, 3>(b1a, v[2]);
+        g[1] = in_halves<group_windows, 1, 2, 3, 0>(b1, b1);
+        const V b2a = in_halves<group_windows, 0, 5, 2, 3>(v[0], v[1]);
+        const V b2 = in_halves<group_windows, 4, 1, 2, 7>(b2a, v[2]);
+        g[2] = in_halves<group_windows, 2, 3, 0, 1>(b2, b2);
+    } else if constexpr (sizeof(T) == 4 && window_size == 4) {
+        // A 4x4 transpose in each half.
+        const V t0 = in_halves<group_windows, 0, 4, 1, 5>(v[0], v[1]);
+        const V t1 = in_halves<group_windows, 2, 6, 3, 7>(v[0], v[1]);
+        const V t2 = in_halves<group_windows, 0, 4, 1, 5>(v[2], v[3]);
+        const V t3 = in_halves<group_windows, 2, 6, 3, 7>(v[2], v[3]);
+        g[0] = in_halves<group_windows, 0, 1, 4, 5>(t0, t2);
+        g[1] = in_halves<group_windows, 2, 3, 6, 7>(t0, t2);
+        g[2] = in_halves<group_windows, 0, 1, 4, 5>(t1, t3);
+        g[3] = in_halves<group_windows, 2, 3, 6, 7>(t1, t3);
+    } else if constexpr (sizeof(T) == 8 && window_size == 2) {
+        g[0] = in_halves<group_windows, 0, 2>(v[0], v[1]);
+        g[1] = in_halves<group_windows, 1, 3>(v[0], v[1]);
+    } else if constexpr (sizeof(T) == 8 && window_size == 3) {
+        g[0] = in_halves<group_windows, 0, 3>(v[0], v[1]);
+        g[1] = in_halves<group_windows, 1, 2>(v[0], v[2]);
+        g[2] = in_halves<group_windows, 0, 3>(v[1], v[2]);
+    } else {
+        static_assert(sizeof(T) == 8 && window_size == 4, "the band walk takes 2x2, 3x3 and 4x4");
+        g[0] = in_halves<group_windows, 0, 2>(v[0], v[2]);
+        g[1] = in_halves<group_windows, 1, 3>(v[0], v[2]);
+        g[2] = in_halves<group_windows, 0, 2>(v[1], v[3]);
+        g[3] = in_halves<group_windows, 1, 3>(v[1], v[3]);
+    }
+}
+
+// Lanes back in window order (for 3x3 single, lanes 1 and 3 swapped).
+template <typename T, int32_t window_size, typename V>
+inline void band_order(V& x) {
+    if constexpr (sizeof(T) == 4 && window_size == 3) x = in_halves<4, 0, 3, 2, 1>(x, x);
+}
+
+// Two groups of windows, a and b: the first element of each and where
+// their outputs go; each lane's index base (element_offset + 1 + the position
+// in the band of its window's first element, a's lanes then b's), and
+// each group's index of no choice (its tile's element_offset). The two
+// groups' outputs never overlap.
+// The kernel's lane steps visit the elements in the walk's order; a lane's
+// code is that of the element its window keeps (below), -1 for none,
+// turned into an index once per vector. Always inlined: a call would pass
+// the vectors through memory.
+template <typename Kernel, typename T, int32_t window_size>
+__attribute__((always_inline)) inline void pool_group_pair(
+    const T* __restrict a, const T* __restrict b, int32_t rows, T* __restrict values_a,
+    T* __restrict values_b, T* __restrict idxs_a, T* __restrict idxs_b,
+    const typename lanes<T, band_vector_bytes>::pair_positions& base, int32_t no_choice_a,
+    int32_t no_choice_b, T window_area) {
+    using lane_types = lanes<T, band_vector_bytes>;
+    using vec = typename lane_types::vec;
+    using half = typename lane_types::half;
+    using code_lanes = typename lane_types::code;
+    using positions = typename lane_types::positions;
+    constexpr int32_t group_windows = 16 / sizeof(T);
+    // Vectors per pair: one of two halves, or one per group.
+    constexpr int vectors_per_pair = band_vector_bytes == 32 ? 1 : 2;
+    // Each element's code. Where Kernel::codes_are_offsets, the element's
+    // offset in its window, rows * cc + rr, the same in every lane, so that
+    // a chosen code needs no decoding. Otherwise (a kernel that keeps the last code
+    // visited), cc * 4 + rr, which the compiler folds into the index; its
+    // lanes differ in bits above it, which the index ignores, so that each
+    // is a constant the compiler loads, not one it broadcasts from a
+    // register for every element.
+    code_lanes lane_tags;
+    if constexpr (sizeof(vec) == 32 && group_windows == 4) {
+        lane_tags = code_lanes{0, 16, 32, 48, 0, 16, 32, 48};
+    } else if constexpr (sizeof(vec) == 32 || group_windows == 4) {
+        lane_tags = code_lanes{0, 16, 32, 48};
+    } else {
+        lane_tags = code_lanes{0, 16};
+    }
+    vec m[vectors_per_pair];
+    code_lanes code[vectors_per_pair];
+    for (int j = 0; j < vectors_per_pair; ++j) Kernel::template start_lanes<T>(m[j], code[j]);
+    // Unrolled, so that every code is a constant or made once per call.
+POOLING_UNROLL_4
+    for (int32_t cc = 0; cc < window_size; ++cc) {
+        vec v[vectors_per_pair][static_cast<size_t>(window_size)];
+POOLING_UNROLL_4
+        for (int32_t k = 0; k < window_size; ++k) {
+            half ha, hb;
+            std::memcpy(&ha, a + rows * cc + group_windows * k, sizeof ha);
+            std::memcpy(&hb, b + rows * cc + group_windows * k, sizeof hb);
+            if constexpr (vectors_per_pair == 2) {
+                v[0][k] = ha;
+                v[vectors_per_pair - 1][k] = hb;
+            } else if constexpr (group_windows == 4) {
+                v[0][k] = __builtin_shufflevector(ha, hb, 0, 1, 2, 3, 4, 5, 6, 7);
+            } else {
+                v[0][k] = __builtin_shufflevector(ha, hb, 0, 1, 2, 3);
+            }
+        }
+        for (int j = 0; j < vectors_per_pair; ++j) {
+            vec g[static_cast<size_t>(window_size)];
+            gather_window_rows<T, window_size>(v[j], g);
+POOLING_UNROLL_4
+            for (int32_t rr = 0; rr < window_size; ++rr) {
+                code_lanes c;
+                if constexpr (Kernel::codes_are_offsets) {
+                    c = code_lanes{} + (rows * cc + rr);
+                } else {
+                    c = lane_tags + (cc * 4 + rr);
+                }
+                Kernel::template visit_lanes<T>(m[j], code[j], g[rr], c);
+            }
+        }
+    }
+    const vec area = vec{} + window_area;
+    T* const values[2] = {values_a, values_b};
+    T* const idxs[2] = {idxs_a, idxs_b};
+    for (int j = 0; j < vectors_per_pair; ++j) {
+        vec value;
+        Kernel::template value_lanes<T>(value, m[j], area);
+        // Each code's low 32 bits, in the lane order of the windows.
+        positions chosen;
+        if constexpr (group_windows == 4) {
+            chosen = code[j];
+        } else if constexpr (vectors_per_pair == 1) {
+            typedef int32_t words __attribute__((vector_size(32)));
+            words w;
+            std::memcpy(&w, &code[j], sizeof w);
+            chosen = __builtin_shufflevector(__builtin_shufflevector(w, w, 0, 1, 2, 3),
+                                             __builtin_shufflevector(w, w, 4, 5, 6, 7), 0, 2,
+                                             4, 6);
+        } else {
+            typedef int32_t words __attribute__((vector_size(16)));
+            words w;
+            std::memcpy(&w, &code[j], sizeof w);
+            chosen = __builtin_shufflevector(w, w, 0, 2);
+        }
+        // The chosen element's offset in its window, rows * cc + rr, from code
+        // cc * 4 + rr where codes are such; each sum stays within the band's
+        // positions.
+        positions offset = chosen;
+        if constexpr (!Kernel::codes_are_offsets) offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
+        positions no_choice;
+        positions lane_base;
+        if constexpr (vectors_per_pair == 1 && group_windows == 4) {
+            no_choice = positions{no_choice_a, no_choice_a, no_choice_a, no_choice_a, no_choice_b, no_choice_b, no_choice_b, no_choice_b};
+            lane_base = base;
+        } else if constexpr (vectors_per_pair == 1) {
+            no_choice = positions{no_choice_a, no_choice_a, no_choice_b, no_choice_b};
+            lane_base = base;
+        } else if constexpr (group_windows == 4) {
+            no_choice = positions{} + (j == 0 ? no_choice_a : no_choice_b);
+            lane_base = j == 0 ? __builtin_shufflevector(base, base, 0, 1, 2, 3)
+                               : __builtin_shufflevector(base, base, 4, 5, 6, 7);
+        } else {
+            no_choice = positions{} + (j == 0 ? no_choice_a : no_choice_b);
+            lane_base = j == 0 ? __builtin_shufflevector(base, base, 0, 1)
+                               : __builtin_shufflevector(base, base, 2, 3);
+        }
+        const positions index = chosen >= 0 ? lane_base + offset : no_choice;
+        vec idx = __builtin_convertvector(index, vec);
+        band_order<T, window_size>(value);
+        band_order<T, window_size>(idx);
+        // Each group's 16 bytes straight from the vector to its outputs.
+        const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(&value);
+        const unsigned char* idx_bytes = reinterpret_cast<const unsigned char*>(&idx);
+        for (int h = 0; h < 3 - vectors_per_pair; ++h) {
+            std::memcpy(values[j + h], value_bytes + 16 * h, 16);
+            std::memcpy(idxs[j + h], idx_bytes + 16 * h, 16);
+        }
+    }
+}
+
+// Each lane's window start from its pair's first window: window_size apart within
+// a group (in the lane order gather_window_rows leaves), and b's lanes
+// b_from_a further on. Given back through a reference: at x86-64-v2 the
+// pair's positions of single windows are a 32-byte vector, which a return
+// by value would pass differently at other levels.
+template <typename T, int32_t window_size>
+inline void pair_lane_offsets(int32_t b_from_a,
+                              typename lanes<T, band_vector_bytes>::pair_positions& offsets) {
+    using positions = typename lanes<T, band_vector_bytes>::pair_positions;
+    const int32_t d = b_from_a;
+    if constexpr (sizeof(T) == 8) {
+        offsets = positions{0, window_size, d, d + window_size};
+    } else if constexpr (window_size == 3) {
+        offsets = positions{0, 3 * window_size, 2 * window_size, window_size, d, d + 3 * window_size, d + 2 * window_size, d + window_size};
+    } else {
+        offsets = positions{0, window_size, 2 * window_size, 3 * window_size, d, d + window_size, d + 2 * window_size, d + 3 * window_size};
+    }
+}
+
+// A band of band_columns full window columns of window_size x window_size windows, window_size columns
+// each, over consecutive tiles of columns_per_tile window columns each
+// (one tile, or a stack whose cols are a multiple of window_size, walked as one
+// tile of rows x cols * tiles): their outputs follow each other, window
+// column by window column. Each column's full windows, at least group_windows, are
+// groups of group_windows from the top, and when their count is no multiple of group_windows a
+// last group that ends at the last full window, overlapping the one
+// before it: its windows are pooled twice, the same way, rather than one
+// by one. Two groups per step: neighbours in a column, and the groups a
+// column has left (an odd one out, the overlapping last one) each beside
+// the same group of the next column, so short columns share vectors; with
+// an odd column count the last column's beside the column before's again.
+// Only a column's cut-off window at the bottom, and the groups left in a
+// band of one column, take pool_window.
+template <typename Kernel, typename T, int32_t window_size>
+inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
+                      T* __restrict idxs_out, const tile_walk<T>& walk, int32_t band_columns,
+                      int32_t columns_per_tile) {
+    using positions = typename lanes<T, band_vector_bytes>::pair_positions;
+    constexpr int32_t group_windows = 16 / sizeof(T);
+    const int32_t rows = walk.rows;
+    const int32_t element_offset = walk.element_offset;
+    // The same value as walk.window_area, but a constant the compiler can
+    // divide by (a power of two becomes an exact multiplication).
+    const T window_area = static_cast<T>(window_size * window_size);
+    const int32_t out_rows = pooled_count(rows, window_size);
+    const int32_t full = rows / window_size;  // full windows per column
+    const int32_t whole_groups = full / group_windows;
+    const int32_t column_size = window_size * rows;
+    const int32_t tile_size = column_size * columns_per_tile;
+    // Every position below is one of the band's.
+    positions in_column, across_columns;
+    pair_lane_offsets<T, window_size>(group_windows * window_size, in_column);
+    pair_lane_offsets<T, window_size>(column_size, across_columns);
+    // The windows each column's groups left start at, after the pairs of
+    // its whole groups.
+    int32_t groups_left_start[2];
+    int32_t groups_left = 0;
+    if (whole_groups % 2 != 0) groups_left_start[groups_left++] = (whole_groups - 1) * group_windows;
+    if (full % group_windows != 0) groups_left_start[groups_left++] = full - group_windows;
+    // Band column k's group left from window w beside column k + 1's.
+    // Always inlined, as pool_group_pair is: it is called from three places.
+    const auto pair_across = [&](int32_t k, int32_t w, int32_t no_choice_a,
+                                 int32_t no_choice_b) __attribute__((always_inline)) {
+        const int32_t start = k * column_size + w * window_size;
+        const int32_t i = k * out_rows + w;
+        pool_group_pair<Kernel, T, window_size>(tiles + start, tiles + start + column_size, rows,
+                                      values_out + i, values_out + i + out_rows, idxs_out + i,
+                                      idxs_out + i + out_rows, across_columns + (element_offset + 1 + start),
+                                      no_choice_a, no_choice_b, window_area);
+    };
+    const auto no_choice_of = [&](int32_t k) { return element_offset + k / columns_per_tile * tile_size; };
+    if (full == group_windows) {
+        // Columns of one group each (short tiles): pairs across columns alone.
+        for (int32_t k = 0; k + 1 < band_columns; k += 2) {
+            pair_across(k, 0, no_choice_of(k), no_choice_of(k + 1));
+        }
+    } else {
+        // Each column's tile's element_offset, the index of no choice, kept from
+        // column to column.
+        int32_t no_choice = element_offset;
+        int32_t tile_column = 0;
+        const auto pairs_in_column = [&](int32_t k) {
+            const int32_t column = k * column_size;
+            const int32_t out = k * out_rows;
+            // Kept in a vector from pair to pair, not made anew for each.
+            positions base = in_column + (element_offset + 1 + column);
+            for (int32_t g = 0; g + 1 < whole_groups; g += 2) {
+                const int32_t start = column + g * (group_windows * window_size);
+                const int32_t i = out + g * group_windows;
+                pool_group_pair<Kernel, T, window_size>(tiles + start, tiles + start + group_windows * window_size, rows,
+                                              values_out + i, values_out + i + group_windows, idxs_out + i,
+                                              idxs_out + i + group_windows, base, no_choice, no_choice, window_area);
+                // At most the last pair's, within the band's positions.
+                if (g + 3 < whole_groups) base += 2 * group_windows * window_size;
+            }
+            const int32_t column_none = no_choice;
+            if (++tile_column == columns_per_tile) {
+                tile_column = 0;
+                no_choice += tile_size;
+            }
+            return column_none;
+        };
+        // Two columns at a time, so that the pairs of their groups left
+        // find their data still in cache.
+        for (int32_t k = 0; k < band_columns; k += 2) {
+            const int32_t no_choice_a = pairs_in_column(k);
+            if (k + 1 == band_columns) break;
+            const int32_t no_choice_b = pairs_in_column(k + 1);
+            for (int32_t l = 0; l < groups_left; ++l) pair_across(k, groups_left_start[l], no_choice_a, no_choice_b);
+        }
+    }
+    // The last column's groups left, with an odd column count: beside the
+    // column before's again; in a band of one column, one window at a time.
+    if (band_columns % 2 != 0) {
+        const int32_t k = band_columns - 1;
+        if (k > 0) {
+            for (int32_t l = 0; l < groups_left; ++l) {
+                pair_across(k - 1, groups_left_start[l], no_choice_of(k - 1), no_choice_of(k));
+            }
+        } else if (groups_left > 0) {
+POOLING_SCALAR_LOOP
+            for (int32_t w = groups_left_start[0]; w < full; ++w) {
+                pool_window<Kernel, T>(tiles, values_out, idxs_out, walk, w * window_size, 0, window_size, window_size, w);
+            }
+        }
+    }
+    // Each column's cut-off window at the bottom, in its own tile's terms.
+    if (full * window_size < rows) {
+        for (int32_t k = 0; k < band_columns; ++k) {
+            const int32_t t = k / columns_per_tile;
+            const int32_t c = (k - t * columns_per_tile) * window_size;
+            const tile_walk<T> tile = {rows, window_area, element_offset + t * tile_size};
+            pool_window<Kernel, T>(tiles + t * tile_size, values_out, idxs_out, tile, full * window_size, c,
+                                   rows - full * window_size, window_size, k * out_rows + full);
+        }
+    }
+}
+
+// The band walk over tile_count consecutive tiles of x, each rows x cols,
+// over square windows of `window`: the full window columns as bands, the
+// whole stack as one where the plan says its cols are a multiple of the
+// window; the columns left of each tile by the plain walk.
+template <typename Kernel, typename T, int32_t window>
+void walk_band_tiles(const call_plan& plan, const T* __restrict tiles, T* __restrict values_out,
+                     T* __restrict idxs_out, const tile_walk<T>& first_tile, int32_t cols,
+                     int32_t tile_count) {
+    tile_walk<T> walk = first_tile;
+    walk.window_area = static_cast<T>(window * window);
+    const int32_t columns = cols / window;
+    if (plan.stack_is_one_band) {
+        return walk_band<Kernel, T, window>(tiles, values_out, idxs_out, walk,
+                                            columns * tile_count, columns);
+    }
+    const int32_t tile_size = walk.rows * cols;
+    const int32_t out_rows = pooled_count(walk.rows, window);
+    const int32_t pooled_tile_size = out_rows * pooled_count(cols, window);
+    for (int32_t t = 0; t < tile_count; ++t) {
+        walk_band<Kernel, T, window>(tiles, values_out, idxs_out, walk, columns, columns);
+        walk_window_column<Kernel, T, window>(tiles, values_out, idxs_out, walk, window,
+                                              columns * window, cols - columns * window,
+                                              columns * out_rows);
+        tiles += tile_size;
+        values_out += pooled_tile_size;
+        idxs_out += pooled_tile_size;
+        walk.element_offset += tile_size;
+    }
+}
+#endif

@@ -1,0 +1,108 @@
+// Everything a call will do, decided in one place before it starts: the
+// instruction-set level, the walk, and the window size the walk is
+// compiled for. The dispatch (level_dispatch.h) carries the plan out, and
+// every report of the level a call takes asks plan_call() for that call.
+// Host-free.
+#pragma once
+
+#include <cstdint>
+
+#include "instruction_levels.h"
+#include "trace.h"
+
+enum class walk_kind {
+    plain,  // window by window (plain_walk_body.h): every call can take it
+    band,   // groups of windows in vectors (band_walk_body.h)
+};
+
+struct call_plan {
+    instruction_level level;
+    walk_kind walk;
+    // 2, 3 or 4: square windows of that size, walked with constant sizes;
+    // 0: the run-time window sizes.
+    int32_t fixed_window;
+    // The band walk alone: cols are a multiple of the window, so the
+    // stack's tiles are walked as one band.
+    bool stack_is_one_band;
+};
+
+inline const char* walk_name(walk_kind walk) {
+    return walk == walk_kind::band ? "band walk" : "plain walk";
+}
+
+// The window size the walk is compiled for: the common small square
+// windows get walks with constant sizes, which give the same results as
+// the general walk, bit for bit.
+inline int32_t fixed_window_of(int32_t prows, int32_t pcols) {
+    return prows == pcols && prows >= 2 && prows <= 4 ? prows : 0;
+}
+
+// Whether the band walk is compiled for Kernel on T at a level whose band
+// vectors are `bytes` wide (0 for none): in 32-byte vectors for every
+// kernel and type; in 16-byte ones for single precision and the kernels
+// whose visit does not blend (Kernel::visit_blends). There the SSE form of
+// a blend (its mask in xmm0, a copy of a register for most operations)
+// costs the band's max more than the plain walk's, and in double the plain
+// walk's own vectors keep up (docs/benchmarks.md).
+template <typename Kernel, typename T>
+constexpr bool band_walk_built(int bytes) {
+    return bytes == 32 || (bytes == 16 && !Kernel::visit_blends && sizeof(T) == 4);
+}
+
+// Whether that band walk takes tiles of `rows` rows pooled over square
+// windows of `window` (fixed_window_of's): on tiles whose window columns
+// hold at least one group, 16 bytes of full windows. In 16-byte vectors at
+// most four groups at 3x3 and 4x4 and two at 2x2: on longer columns the
+// plain walk is as fast, at 2x2 already from three groups (24 x 24 images
+// ran slower in the band, with 3 % fewer instructions).
+template <typename Kernel, typename T>
+constexpr bool band_walk_takes(int bytes, int32_t rows, int32_t window) {
+    constexpr int32_t group_windows = 16 / sizeof(T);
+    if (!band_walk_built<Kernel, T>(bytes) || window == 0) return false;
+    const int32_t groups_at_most = window == 2 ? 2 : 4;
+    const int32_t full_windows = rows / window;
+    return full_windows >= group_windows &&
+           (bytes == 32 || full_windows <= groups_at_most * group_windows);
+}
+
+// The plan of a call at a given level, which the build must have and the
+// processor must run: the band walk where the level's band takes the
+// call's windows, else the plain walk.
+template <typename Kernel, typename T>
+call_plan plan_call_at_level(instruction_level level, int32_t rows, int32_t cols, int32_t prows,
+                             int32_t pcols) {
+    const int32_t fixed = fixed_window_of(prows, pcols);
+    const bool band = band_walk_takes<Kernel, T>(level_band_vector_bytes(level), rows, fixed);
+    return {level, band ? walk_kind::band : walk_kind::plain, fixed,
+            band && cols % fixed == 0};
+}
+
+// The plan of a kernel's call on tiles of rows x cols over windows of
+// prows x pcols (whole numbers from 1 to 2147483647) on this processor:
+// the widest level it runs, except that a kernel whose visit blends takes
+// the level below one with VEX blends where the processor prefers the
+// SSE4.1 blends, unless the band walk takes the call at the wider level:
+// that walk does twice the windows per instruction, its value step a max,
+// which by estimate outweighs its VEX blends (docs/benchmarks.md).
+// Elsewhere the two levels' walks do the same work at the same vector
+// width. A traced build takes the baseline's plain walk alone; a
+// benchmark's build may pin a level (POOLING_PINNED_LEVEL, the level's
+// index), to compare the levels on one machine.
+template <typename Kernel, typename T>
+call_plan plan_call(int32_t rows, int32_t cols, int32_t prows, int32_t pcols,
+                    const processor_facts& processor) {
+    if (trace_on) return {instruction_level::baseline, walk_kind::plain, fixed_window_of(prows, pcols), false};
+#if defined(POOLING_PINNED_LEVEL)
+    (void)processor;
+    return plan_call_at_level<Kernel, T>(static_cast<instruction_level>(POOLING_PINNED_LEVEL),
+                                         rows, cols, prows, pcols);
+#else
+    const call_plan widest = plan_call_at_level<Kernel, T>(processor.widest, rows, cols, prows, pcols);
+    if (Kernel::visit_blends && processor.prefers_sse_blends &&
+        level_has_vex_blends(widest.level) && widest.walk != walk_kind::band) {
+        const auto narrower = static_cast<instruction_level>(static_cast<int>(widest.level) - 1);
+        return plan_call_at_level<Kernel, T>(narrower, rows, cols, prows, pcols);
+    }
+    return widest;
+#endif
+}

@@ -1,0 +1,206 @@
+// The x86-64 instruction-set levels a walk is compiled for: their one
+// table, what this build compiles and what this processor runs, read from
+// what the toolchain's start-up code already read from the processor.
+// Nothing of ours is kept, registered or done at load. Host-free.
+//
+// The wider levels are built only for x86-64 with GCC or Clang; elsewhere
+// (other processors, MSVC) every call takes the baseline walk, the only
+// one there.
+#pragma once
+
+#include <cstdint>
+
+// The one guard of the wider levels: x86-64, and a compiler with GNU
+// builtins and GCC's target pragmas (GCC or Clang). Elsewhere, Microsoft's
+// compiler among them, or when the build asks for the baseline alone
+// (POOLING_BASELINE_ONLY, as CMake's option of that name sets it, so that
+// this path is tested with GCC too), the baseline walk is the only one.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(POOLING_BASELINE_ONLY)
+#define POOLING_WIDER_LEVELS 1
+#define POOLING_CPU_SUPPORTS(feature) __builtin_cpu_supports(feature)
+#else
+#define POOLING_WIDER_LEVELS 0
+#define POOLING_CPU_SUPPORTS(feature) false
+#endif
+
+// Whether this compiler builds the band walk (band_walk_body.h): GCC's and
+// Clang's generic vector types with __builtin_shufflevector, which GCC
+// names from 12 on. Older GCC and other compilers (Microsoft's) take the
+// plain walk alone.
+#if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
+#define POOLING_BAND_WALK_COMPILES 1
+#else
+#define POOLING_BAND_WALK_COMPILES 0
+#endif
+
+// On Windows, GCC cannot keep the stack 32-byte aligned for the spills of
+// AVX registers, so there the widest level built is x86-64-v2.
+#if defined(_WIN32)
+inline constexpr bool avx_stack_is_aligned = false;
+#else
+inline constexpr bool avx_stack_is_aligned = true;
+#endif
+
+// GCC 12 and later name the levels, in target pragmas and in processor
+// checks. Clang, and GCC before 12 (whose checks know no level names, nor
+// before 11 its pragmas), spell each level by its features instead: each
+// level is then compiled for exactly the features its check asks for, so
+// none that the check cannot ask for is used. On every processor that
+// runs a level's features the two spellings pick the same level. The AVX
+// test of both compilers includes the operating system's support for the
+// AVX registers.
+#if POOLING_WIDER_LEVELS && (defined(__clang__) || __GNUC__ < 12)
+#define POOLING_SPELLING(by_name, by_features) by_features
+#else
+#define POOLING_SPELLING(by_name, by_features) by_name
+#endif
+
+// The instruction-set levels, narrowest first: a row each, and the list of
+// rows. Everything else about a level follows from its row:
+//   ROW(id, name, built, band_vector_bytes, vex_blends, target_by_name,
+//       target_by_features, check_by_name, check_by_features)
+// id: the enum value, and walk_<id> the namespace of its walk; name: as
+// compilers spell it; built: whether this build compiles its walk (a
+// constant expression); band_vector_bytes: the width of the vectors its
+// band walk takes, 0 for none; vex_blends: whether its variable blends are
+// VEX-encoded (VBLENDVPS, VPBLENDVB), which some processors run slower
+// than the SSE4.1 form (call_plan.h); the targets: what its walk is
+// compiled for, as GCC 12 names it and as the features every other
+// compiler spells; the checks: whether this processor runs it, in the same
+// two spellings. A new level is a row here, its name in POOLING_LEVELS,
+// and a namespace for its walk in level_dispatch.h.
+#define POOLING_LEVEL_baseline(ROW) ROW(baseline, "x86-64", true, 0, false, "", "", true, true)
+#define POOLING_LEVEL_x86_64_v2(ROW)                                                       \
+    ROW(x86_64_v2, "x86-64-v2", POOLING_WIDER_LEVELS != 0,                                 \
+        POOLING_WIDER_LEVELS && POOLING_BAND_WALK_COMPILES ? 16 : 0, false,                \
+        "arch=x86-64-v2", "sse3,ssse3,sse4.1,sse4.2,popcnt",                               \
+        POOLING_CPU_SUPPORTS("x86-64-v2"),                                                 \
+        POOLING_CPU_SUPPORTS("sse3") && POOLING_CPU_SUPPORTS("ssse3") &&                   \
+            POOLING_CPU_SUPPORTS("sse4.1") && POOLING_CPU_SUPPORTS("sse4.2") &&            \
+            POOLING_CPU_SUPPORTS("popcnt"))
+#define POOLING_LEVEL_x86_64_v3(ROW)                                                       \
+    ROW(x86_64_v3, "x86-64-v3", POOLING_WIDER_LEVELS && avx_stack_is_aligned,              \
+        POOLING_WIDER_LEVELS && POOLING_BAND_WALK_COMPILES ? 32 : 0, true,                 \
+        "arch=x86-64-v3", "sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma",         \
+        POOLING_CPU_SUPPORTS("x86-64-v3"),                                                 \
+        POOLING_CPU_SUPPORTS("sse3") && POOLING_CPU_SUPPORTS("ssse3") &&                   \
+            POOLING_CPU_SUPPORTS("sse4.1") && POOLING_CPU_SUPPORTS("sse4.2") &&            \
+            POOLING_CPU_SUPPORTS("popcnt") && POOLING_CPU_SUPPORTS("avx") &&               \
+            POOLING_CPU_SUPPORTS("avx2") && POOLING_CPU_SUPPORTS("bmi") &&                 \
+            POOLING_CPU_SUPPORTS("bmi2") && POOLING_CPU_SUPPORTS("fma"))
+#define POOLING_LEVELS(ROW) \
+    POOLING_LEVEL_baseline(ROW) POOLING_LEVEL_x86_64_v2(ROW) POOLING_LEVEL_x86_64_v3(ROW)
+
+#define POOLING_LEVEL_ENUM_ROW(id, ...) id,
+enum class instruction_level { POOLING_LEVELS(POOLING_LEVEL_ENUM_ROW) };
+#undef POOLING_LEVEL_ENUM_ROW
+#define POOLING_LEVEL_COUNT_ROW(...) +1
+inline constexpr int instruction_level_count = 0 POOLING_LEVELS(POOLING_LEVEL_COUNT_ROW);
+#undef POOLING_LEVEL_COUNT_ROW
+
+// The level's name, as compilers spell it.
+inline const char* level_name(instruction_level level) {
+#define POOLING_LEVEL_NAME_ROW(id, name, ...) \
+    if (level == instruction_level::id) return name;
+    POOLING_LEVELS(POOLING_LEVEL_NAME_ROW)
+#undef POOLING_LEVEL_NAME_ROW
+    return "x86-64";
+}
+
+// Whether this build has a walk compiled for the level.
+inline constexpr bool level_built(instruction_level level) {
+#define POOLING_LEVEL_BUILT_ROW(id, name, built, ...) \
+    if (level == instruction_level::id) return built;
+    POOLING_LEVELS(POOLING_LEVEL_BUILT_ROW)
+#undef POOLING_LEVEL_BUILT_ROW
+    return false;
+}
+
+// The width of the vectors the level's band walk takes, 0 for none.
+inline constexpr int level_band_vector_bytes(instruction_level level) {
+#define POOLING_LEVEL_BAND_ROW(id, name, built, band_vector_bytes, ...) \
+    if (level == instruction_level::id) return band_vector_bytes;
+    POOLING_LEVELS(POOLING_LEVEL_BAND_ROW)
+#undef POOLING_LEVEL_BAND_ROW
+    return 0;
+}
+
+// Whether the level's variable blends are VEX-encoded.
+inline constexpr bool level_has_vex_blends(instruction_level level) {
+#define POOLING_LEVEL_VEX_ROW(id, name, built, band_vector_bytes, vex_blends, ...) \
+    if (level == instruction_level::id) return vex_blends;
+    POOLING_LEVELS(POOLING_LEVEL_VEX_ROW)
+#undef POOLING_LEVEL_VEX_ROW
+    return false;
+}
+
+// Whether this processor has what the level's walk is compiled for.
+inline bool processor_has_level(instruction_level level) {
+#define POOLING_LEVEL_CHECK_ROW(id, name, built, band_vector_bytes, vex_blends, target_by_name, \
+                                target_by_features, check_by_name, check_by_features)          \
+    if (level == instruction_level::id) return POOLING_SPELLING(check_by_name, check_by_features);
+    POOLING_LEVELS(POOLING_LEVEL_CHECK_ROW)
+#undef POOLING_LEVEL_CHECK_ROW
+    return false;
+}
+
+// Whether this build has the level's walk and this processor runs it.
+inline bool level_runs_here(instruction_level level) {
+    return level_built(level) && processor_has_level(level);
+}
+
+// What a call's plan needs to know of the processor (call_plan.h): read
+// once per call by this_processor(), or made up by a test.
+struct processor_facts {
+    // The widest level this build has and this processor runs; every
+    // narrower built level runs too.
+    instruction_level widest;
+    // Whether it runs variable blends faster in their SSE4.1 form
+    // (BLENDVPS, PBLENDVB, the mask in xmm0) than in their VEX form, as
+    // Intel's cores since Skylake do: one micro-op against two, or three
+    // on Golden Cove. AMD's Zen cores run both forms as one.
+    bool prefers_sse_blends;
+};
+
+inline processor_facts this_processor() {
+    processor_facts facts = {instruction_level::baseline, false};
+    for (int l = instruction_level_count - 1; l > 0; --l) {
+        if (level_runs_here(static_cast<instruction_level>(l))) {
+            facts.widest = static_cast<instruction_level>(l);
+            break;
+        }
+    }
+#if POOLING_WIDER_LEVELS
+    facts.prefers_sse_blends = __builtin_cpu_is("intel");
+#endif
+    return facts;
+}
+
+// Pragmas that compile every function between them for a wider level:
+// POOLING_BEGIN_LEVEL(id), then POOLING_END_LEVEL(id) (the baseline's walk
+// is compiled for the build's own target). Each sets exactly what the
+// level's check asks for, in the build's spelling; without the wider
+// levels they are empty. A level the build does not compile still gets its
+// target, but nothing in it is instantiated: its dispatch asks
+// level_built() first. Clang spells the pragmas its own way. The walk
+// (level_dispatch.h) and the benchmarks' floor passes both open them.
+#define POOLING_PRAGMA(...) _Pragma(#__VA_ARGS__)
+#if POOLING_WIDER_LEVELS && defined(__clang__)
+#define POOLING_BEGIN_TARGET(target_string) \
+    POOLING_PRAGMA(clang attribute push(__attribute__((target(target_string))), apply_to = function))
+#define POOLING_END_TARGET _Pragma("clang attribute pop")
+#elif POOLING_WIDER_LEVELS
+#define POOLING_BEGIN_TARGET(target_string) \
+    _Pragma("GCC push_options") POOLING_PRAGMA(GCC target(target_string))
+#define POOLING_END_TARGET _Pragma("GCC pop_options")
+#else
+#define POOLING_BEGIN_TARGET(target_string)
+#define POOLING_END_TARGET
+#endif
+#define POOLING_BEGIN_ROW(id, name, built, band_vector_bytes, vex_blends, target_by_name, \
+                          target_by_features, ...)                                      \
+    POOLING_BEGIN_TARGET(POOLING_SPELLING(target_by_name, target_by_features))
+#define POOLING_END_ROW(...) POOLING_END_TARGET
+#define POOLING_BEGIN_LEVEL(id) POOLING_LEVEL_##id(POOLING_BEGIN_ROW)
+#define POOLING_END_LEVEL(id) POOLING_LEVEL_##id(POOLING_END_ROW)

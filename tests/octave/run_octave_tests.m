@@ -4,7 +4,9 @@
 %   octave-cli -q -f --no-history run_octave_tests.m PLUGIN_DIR [TEST_FILE ...]
 %   octave-cli -q -f --no-history run_octave_tests.m --package NAME [TEST_FILE ...]
 %
-% With --package, the commands come from `pkg load NAME`. Without
+% With --package, the commands come from `pkg load NAME`, of the package
+% folder POOLING_PACKAGE_DIR names when it is set (see
+% tests/package/use_test_packages.m), else of Octave's own lists. Without
 % TEST_FILE, runs every *_test.m beside this runner. Prints a line per
 % file, failing blocks in full, and closes with "N passed, N failed";
 % exits with status 1 when any test fails or a file holds no tests.
@@ -16,6 +18,10 @@ if isempty(args) || (strcmp(args{1}, '--package') && numel(args) < 2)
 end
 here = fileparts(mfilename('fullpath'));
 if strcmp(args{1}, '--package')
+  package_tests = fullfile(here, '..', 'package');
+  addpath(package_tests);
+  use_test_packages();
+  rmpath(package_tests);
   pkg('load', args{2});
   test_files = args(3:end);
 else

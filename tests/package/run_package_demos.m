@@ -13,6 +13,10 @@ if numel(args) ~= 1
   fprintf(stderr, 'usage: run_package_demos.m PACKAGE\n');
   exit(2);
 end
+here = fileparts(mfilename('fullpath'));
+addpath(here);
+use_test_packages();  % the package folder POOLING_PACKAGE_DIR names, if set
+rmpath(here);
 pkg('load', args{1});
 warning('off', 'Octave:gnuplot-graphics');
 graphics_toolkit('gnuplot');

@@ -10,6 +10,10 @@ if numel(args) ~= 1
   fprintf(stderr, 'usage: run_package_tests.m NAME\n');
   exit(2);
 end
+here = fileparts(mfilename('fullpath'));
+addpath(here);
+use_test_packages();  % the package folder POOLING_PACKAGE_DIR names, if set
+rmpath(here);
 name = args{1};
 pkg('load', name);
 installed = pkg('list', name);

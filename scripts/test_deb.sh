@@ -7,7 +7,8 @@
 # time checks that nothing is left, and puts back Octave's list of global
 # packages as it was. For a dedicated machine such as CI's: it installs
 # into the system, and refuses to run where the package is already
-# installed. Needs root (or sudo).
+# installed for every user, by dpkg or by pkg install -global (it could
+# not put that installation back). Needs root (or sudo).
 # Usage: bash scripts/test_deb.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,16 @@ as_root=()
 deb_name=octave-pooling
 if dpkg-query -W -f='${Status}' "$deb_name" 2>/dev/null | grep -q "ok installed"; then
   echo "test_deb.sh: $deb_name is already installed here; this test would remove it" >&2
+  exit 1
+fi
+# pkg install -global puts the package in the same folders as the .deb.
+global_dirs=(/usr/share/octave/packages /usr/lib/*/octave/packages)
+installed_globally=$(find "${global_dirs[@]}" -maxdepth 1 -name 'pooling-*' 2>/dev/null || true)
+listed_globally=$(octave-cli -q -f --no-history --eval "[~, global_packages] = pkg ('list');
+  disp (any (cellfun (@(p) strcmp (p.name, 'pooling'), global_packages)))")
+if [ -n "$installed_globally" ] || [ "$listed_globally" != 0 ]; then
+  echo "test_deb.sh: pooling is already installed for every user here (pkg install -global:" \
+       "${installed_globally:-listed by pkg list}); this test would remove it" >&2
   exit 1
 fi
 
@@ -51,7 +62,7 @@ restore() {
 trap restore EXIT
 nothing_left() {
   local left listed
-  left=$(find /usr/share/octave/packages /usr/lib/*/octave/packages -maxdepth 1 -name 'pooling-*' 2>/dev/null || true)
+  left=$(find "${global_dirs[@]}" -maxdepth 1 -name 'pooling-*' 2>/dev/null || true)
   listed=$("${octave[@]}" --eval "disp (numel (pkg ('list', 'pooling')))")
   if [ -n "$left" ] || [ "$listed" != 0 ] || dpkg-query -W "$deb_name" > /dev/null 2>&1; then
     echo "test_deb.sh: left after $1: ${left:-} (pkg list: $listed)" >&2

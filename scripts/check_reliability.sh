@@ -90,7 +90,7 @@ recorded() {
 programs='^(program|level)$'
 run_programs() {
   local tree=$1 labels=$2 tests total launched
-  tests=$(ctest --test-dir "$tree" --show-only=json-v1 -L "$labels")
+  tests=$(cd "$tree" && ctest --show-only=json-v1 -L "$labels")
   total=$(grep -o '"command" *:' <<< "$tests" | wc -l)
   launched=$(grep -oF '"exec $POOLING_TEST_LAUNCHER \"$@\""' <<< "$tests" | wc -l)
   if [ "$total" -eq 0 ]; then
@@ -101,7 +101,7 @@ run_programs() {
       "$tree would run without the launcher" >&2
     return 1
   fi
-  ctest --test-dir "$tree" --output-on-failure --no-tests=error -j "$jobs" -L "$labels"
+  (cd "$tree" && ctest --output-on-failure --no-tests=error -j "$jobs" -L "$labels")
 }
 
 begin "Stand-in suite under AddressSanitizer and UndefinedBehaviorSanitizer, as delivered"
@@ -116,7 +116,7 @@ if [ "$widest" = - ]; then
 else
   echo "-- calls take $widest, the widest level this processor runs (it runs: ${runs_here[*]})"
 fi
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+(cd build-sanitize && ctest --output-on-failure -j "$jobs")
 [ "$widest" != - ] && checked[$widest]=sanitizers
 end
 

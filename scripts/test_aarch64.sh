@@ -11,4 +11,5 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DPOOLING_BENCHMARKS=OFF -DPOOLING_WARNINGS_AS_ERRORS=ON
 cmake --build build-aarch64 -j "$jobs"
-ctest --test-dir build-aarch64 --output-on-failure --no-tests=error -j "$jobs"
+# From inside the build folder: CMake before 3.20 has no ctest --test-dir.
+(cd build-aarch64 && ctest --output-on-failure --no-tests=error -j "$jobs")

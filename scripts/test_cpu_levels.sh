@@ -66,7 +66,7 @@ levels_of() {
 # one whose command would not start with the launcher.
 run_programs() {
   local tests total launched summary tests_failed
-  tests=$(ctest --test-dir build --show-only=json-v1 -L '^(program|level)$')
+  tests=$(cd build && ctest --show-only=json-v1 -L '^(program|level)$')
   total=$(grep -o '"command" *:' <<< "$tests" | wc -l)
   launched=$(grep -oF '"exec $POOLING_TEST_LAUNCHER \"$@\""' <<< "$tests" | wc -l)
   if [ "$total" -eq 0 ] || [ "$launched" -ne "$total" ]; then
@@ -74,8 +74,8 @@ run_programs() {
     echo "-- test programs: FAILED, $launched of $total tests through the launcher"
     return
   fi
-  if POOLING_TEST_LAUNCHER="$*" ctest --test-dir build -L '^(program|level)$' --no-tests=error \
-      --output-on-failure -j "$jobs" > "$log" 2>&1; then
+  if (cd build && POOLING_TEST_LAUNCHER="$*" ctest -L '^(program|level)$' --no-tests=error \
+      --output-on-failure -j "$jobs") > "$log" 2>&1; then
     passed=$((passed + total))
     echo "-- test programs: $total tests passed"
     return

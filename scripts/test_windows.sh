@@ -35,4 +35,5 @@ timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
 
 echo "Not run under wine: the Octave suite (no Octave in a cross build; listed as skipped),"
 echo "the benchmarks (timings under wine mean nothing), the sanitizer and valgrind checks (Linux)."
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --timeout 600 </dev/null
+# From inside the build folder: CMake before 3.20 has no ctest --test-dir.
+(cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 </dev/null)

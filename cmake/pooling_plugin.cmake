@@ -8,22 +8,6 @@
 set(POOLING_CORE_DIR ${CMAKE_SOURCE_DIR}/core)
 add_library(pooling_core INTERFACE)
 target_include_directories(pooling_core INTERFACE ${POOLING_CORE_DIR})
-# Every core header, and each kernel's, compiled alone with the core's
-# include path and nothing else, in every build: one that includes a
-# host header, or leans on one included before it, fails to build. (The
-# walk's body is a fragment that each level's namespace includes.)
-file(GLOB pooling_core_headers CONFIGURE_DEPENDS ${POOLING_CORE_DIR}/*.h
-  ${CMAKE_SOURCE_DIR}/max/*.h ${CMAKE_SOURCE_DIR}/mean/*.h)
-list(FILTER pooling_core_headers EXCLUDE REGEX "_body\\.h$")
-set(pooling_core_alone_sources)
-foreach(header ${pooling_core_headers})
-  get_filename_component(stem ${header} NAME_WE)
-  set(source ${CMAKE_BINARY_DIR}/core_alone/${stem}.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
-  list(APPEND pooling_core_alone_sources ${source})
-endforeach()
-add_library(pooling_core_alone OBJECT ${pooling_core_alone_sources})
-target_link_libraries(pooling_core_alone PRIVATE pooling_core)
 # The plug-ins, from plugins.list: POOLING_PLUGINS their names, and for
 # each NAME, POOLING_PLUGIN_<NAME>_DIR (its folder, under the source tree),
 # _ENTRY and _HELP (file names in that folder).
@@ -41,6 +25,59 @@ endforeach()
 if(NOT POOLING_PLUGINS)
   message(FATAL_ERROR "plugins.list names no plug-in")
 endif()
+# Its kernel folders, each once.
+set(POOLING_KERNEL_DIRS)
+foreach(name ${POOLING_PLUGINS})
+  list(APPEND POOLING_KERNEL_DIRS ${POOLING_PLUGIN_${name}_DIR})
+endforeach()
+list(REMOVE_DUPLICATES POOLING_KERNEL_DIRS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/plugins.list)
+
+# Every core header, and each kernel's in every folder plugins.list
+# names, compiled alone with the core's include path and nothing else, in
+# every build: one that includes a host header, or leans on one included
+# before it, fails to build. (The walk's body is a fragment that each
+# level's namespace includes.)
+list(TRANSFORM POOLING_KERNEL_DIRS PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE kernel_globs)
+list(TRANSFORM kernel_globs APPEND /*.h)
+file(GLOB pooling_core_headers CONFIGURE_DEPENDS ${POOLING_CORE_DIR}/*.h ${kernel_globs})
+list(FILTER pooling_core_headers EXCLUDE REGEX "_body\\.h$")
+set(pooling_core_alone_sources)
+foreach(header ${pooling_core_headers})
+  get_filename_component(stem ${header} NAME_WE)
+  set(source ${CMAKE_BINARY_DIR}/core_alone/${stem}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
+  list(APPEND pooling_core_alone_sources ${source})
+endforeach()
+add_library(pooling_core_alone OBJECT ${pooling_core_alone_sources})
+target_link_libraries(pooling_core_alone PRIVATE pooling_core)
+
+# The tests' registry of kernels (tests/pooling_kernels.h) takes its rows
+# from plugins.list: pooling_kernel_rows.h, written here, includes each
+# folder's kernel (<folder>_pool_tile.h) and the tests' reference of it
+# (tests/references/<folder>_reference.h), and lists a row per plug-in:
+# ROW(command, COMMAND in capitals, folder, extra). Target
+# pooling_kernel_registry carries its include paths, none of a host.
+set(pooling_rows_dir ${CMAKE_BINARY_DIR}/kernel_rows)
+set(pooling_rows_includes)
+foreach(folder ${POOLING_KERNEL_DIRS})
+  string(APPEND pooling_rows_includes
+    "#include \"${folder}_pool_tile.h\"\n#include \"${folder}_reference.h\"\n")
+endforeach()
+set(pooling_rows "#define POOLING_KERNEL_ROWS(ROW, extra)")
+foreach(name ${POOLING_PLUGINS})
+  string(TOUPPER ${name} upper)
+  string(APPEND pooling_rows " \\\n    ROW(${name}, ${upper}, ${POOLING_PLUGIN_${name}_DIR}, extra)")
+endforeach()
+file(CONFIGURE OUTPUT ${pooling_rows_dir}/pooling_kernel_rows.h CONTENT
+  "// Written by CMake from plugins.list: the tests' kernels, a row each.\n#pragma once\n\n${pooling_rows_includes}\n${pooling_rows}\n")
+add_library(pooling_kernel_registry INTERFACE)
+target_include_directories(pooling_kernel_registry INTERFACE ${pooling_rows_dir}
+  ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/references)
+foreach(folder ${POOLING_KERNEL_DIRS})
+  target_include_directories(pooling_kernel_registry INTERFACE ${CMAKE_SOURCE_DIR}/${folder})
+endforeach()
+target_link_libraries(pooling_kernel_registry INTERFACE pooling_core)
 
 # Compile definitions naming each plug-in's file for a test or benchmark:
 # <NAME>_PLUGIN, the path of target NAME's file (NAME in capitals), and

@@ -1,8 +1,9 @@
-// The tuned walk, as compiled for every instruction-set level, against a
-// deliberately plain one, kept here and nowhere else: many random runs of
-// tiles, window sizes, offsets and values (NaN, both infinities, both
-// zeros, the extremes, subnormals, ties), compared bit for bit. Host-free,
-// like kernel_test.
+// The tuned walk, as compiled for every instruction-set level, against
+// each kernel's plain reference of the registry (pooling_kernels.h), every
+// kernel of plugins.list: many random runs of tiles, window sizes, offsets
+// and values (NaN, both infinities, both zeros, the extremes, subnormals,
+// ties), compared bit for bit but where the reference leaves a NaN's bits
+// open. Host-free, like kernel_test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,59 +16,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "max_pool_tile.h"
-#include "mean_pool_tile.h"
+#include "pooling_kernels.h"
 
 namespace {
-
-enum class pooling { max, mean };
-
-template <typename T>
-bool same_bits(T a, T b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-// The walk and both kernels written out literally from their definition:
-// one loop nest, bounds in int64, no fixed sizes, no selects. For each
-// window it also notes whether two NaNs of different bits meet in a mean's
-// sum (its running sum a NaN, from an element or from +Inf and -Inf, an
-// overflowed sum among them, and the next element a NaN of other bits):
-// only there may the NaN a mean yields differ between levels (nan_open).
-template <typename T>
-void plain_pool_tile(pooling kind, const T* tile, int32_t rows, int32_t cols, const T* pool,
-                     T* values_out, T* idxs_out, int32_t ptr_offset, char* nan_open) {
-    const int64_t prows = static_cast<int64_t>(pool[0]);
-    const int64_t pcols = static_cast<int64_t>(pool[1]);
-    int64_t i = 0;
-    for (int64_t c = 0; c < cols; c += pcols) {
-        for (int64_t r = 0; r < rows; r += prows) {
-            T m = kind == pooling::max ? std::numeric_limits<T>::lowest() : T(0);
-            int64_t idx = -1;
-            bool open = false;
-            for (int64_t cc = c; cc < c + pcols && cc < cols; ++cc) {
-                for (int64_t rr = r; rr < r + prows && rr < rows; ++rr) {
-                    const int64_t p = rr + rows * cc;
-                    open = open || (std::isnan(m) && std::isnan(tile[p]) && !same_bits(m, tile[p]));
-                    if (kind == pooling::max) {
-                        if (tile[p] > m) {
-                            m = tile[p];
-                            idx = p;
-                        }
-                    } else {
-                        m = m + tile[p];
-                        idx = p;
-                    }
-                }
-            }
-            idxs_out[i] = static_cast<T>(ptr_offset + idx + 1);
-            values_out[i] = kind == pooling::max ? m : m / (pool[0] * pool[1]);
-            nan_open[i] = kind == pooling::mean && open;
-            ++i;
-        }
-    }
-}
 
 // A NaN with a random payload and sign: which elements are NaN must never
 // change a max, and a mean over NaNs of one kind yields that NaN.
@@ -136,54 +90,45 @@ std::string describe(const tile_case& c, const T* pool) {
     return text.str();
 }
 
-// One call of the walk at a level against the plain walk, tile by tile:
-// every value and index bit for bit, but for a mean's NaN where two NaNs
-// of different bits meet (nan_open), which must be a NaN.
+// One call of the walk at a level against the kernel's reference: every
+// value and index bit for bit, but where the reference leaves a NaN's
+// bits open (for the mean, where two NaNs of different bits meet in a
+// sum), which must be a NaN.
 template <typename T>
-void check_against_plain_walk(instruction_level level, pooling kind, const tile_case& c,
-                              const T* pool, const std::vector<T>& tiles) {
-    const int32_t tile_size = c.rows * c.cols;
+void check_against_plain_walk(instruction_level level, const pooling_kernel& kernel,
+                              const tile_case& c, const T* pool, const std::vector<T>& tiles) {
     const int64_t prows = static_cast<int64_t>(pool[0]), pcols = static_cast<int64_t>(pool[1]);
     const size_t per_tile =
         static_cast<size_t>(((c.rows + prows - 1) / prows) * ((c.cols + pcols - 1) / pcols));
     const size_t n = per_tile * static_cast<size_t>(c.tile_count);
     // One poisoned slot past the end catches a write too many.
-    std::vector<T> values(n + 1), idxs(n + 1), plain_values(n), plain_idxs(n);
-    std::vector<char> nan_open(n);
+    std::vector<T> values(n + 1), idxs(n + 1);
     std::memset(values.data(), 0xFF, values.size() * sizeof(T));
     std::memset(idxs.data(), 0xFF, idxs.size() * sizeof(T));
 
     const int32_t data_dims[4] = {c.rows, c.cols, 1, 1};
-    if (kind == pooling::max) {
-        walk_windows_at_level<max_pooling>(level, tiles.data(), data_dims, pool, values.data(),
-                                           idxs.data(), c.ptr_offset, c.tile_count);
-    } else {
-        walk_windows_at_level<mean_pooling>(level, tiles.data(), data_dims, pool, values.data(),
-                                            idxs.data(), c.ptr_offset, c.tile_count);
-    }
-    for (int32_t t = 0; t < c.tile_count; ++t) {
-        const size_t out = per_tile * static_cast<size_t>(t);
-        plain_pool_tile<T>(kind, tiles.data() + t * tile_size, c.rows, c.cols, pool,
-                           plain_values.data() + out, plain_idxs.data() + out,
-                           c.ptr_offset + t * tile_size,
-                           nan_open.data() + out);
-    }
+    kernel.in_type<T>().at_level(level, tiles.data(), data_dims, pool, values.data(), idxs.data(),
+                                 c.ptr_offset, c.tile_count);
+    const pooled<T> plain = kernel.in_type<T>().reference(tiles.data(), c.rows, c.cols,
+                                                          c.tile_count, pool[0], pool[1],
+                                                          c.ptr_offset);
+    ASSERT_EQ(plain.values.size(), n);
 
     ASSERT_TRUE(std::isnan(values[n]) && std::isnan(idxs[n]))
         << "written past the last window: " << describe(c, pool);
     for (size_t i = 0; i < n; ++i) {
-        const bool value_ok = nan_open[i] ? std::isnan(values[i]) && std::isnan(plain_values[i])
-                                          : same_bits(values[i], plain_values[i]);
-        ASSERT_TRUE(value_ok) << describe(c, pool) << ": window " << i << " value " << values[i]
-                              << ", plain walk " << plain_values[i];
-        ASSERT_TRUE(same_bits(idxs[i], plain_idxs[i]))
+        ASSERT_TRUE(value_matches(plain, i, values[i]))
+            << describe(c, pool) << ": window " << i << " value " << values[i]
+            << ", reference " << plain.values[i];
+        ASSERT_TRUE(same_bits(idxs[i], plain.idxs[i]))
             << describe(c, pool) << ": window " << i << " index " << idxs[i]
-            << ", plain walk " << plain_idxs[i];
+            << ", reference " << plain.idxs[i];
     }
 }
 
 template <typename T>
-void compare_with_plain_walk(instruction_level level, pooling kind, uint64_t seed) {
+void compare_with_plain_walk(instruction_level level, const pooling_kernel& kernel,
+                             uint64_t seed) {
     std::mt19937_64 rng(seed);
     const int trials = 3000;
     for (int trial = 0; trial < trials; ++trial) {
@@ -205,7 +150,7 @@ void compare_with_plain_walk(instruction_level level, pooling kind, uint64_t see
         const int special_percent = static_cast<int>(rng() % 60);
         std::vector<T> tiles(static_cast<size_t>(total_size));
         for (T& v : tiles) v = random_value<T>(rng, special_percent);
-        check_against_plain_walk<T>(level, kind, c, pool, tiles);
+        check_against_plain_walk<T>(level, kernel, c, pool, tiles);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
@@ -245,7 +190,7 @@ const band_case band_cases[] = {
 };
 
 template <typename T>
-void compare_band_cases(instruction_level level, pooling kind, uint64_t seed) {
+void compare_band_cases(instruction_level level, const pooling_kernel& kernel, uint64_t seed) {
     std::mt19937_64 rng(seed);
     for (const band_case& b : band_cases) {
         for (int32_t P = 2; P <= 4; ++P) {
@@ -275,19 +220,28 @@ void compare_band_cases(instruction_level level, pooling kind, uint64_t seed) {
                     }
                 }
                 SCOPED_TRACE(std::string(b.what) + ", data kind " + std::to_string(data));
-                check_against_plain_walk<T>(level, kind, c, pool, tiles);
+                check_against_plain_walk<T>(level, kernel, c, pool, tiles);
                 if (::testing::Test::HasFatalFailure()) return;
             }
         }
     }
 }
 
-// Each level's walk, on every level this build has; a level this processor
-// lacks is skipped, since its instructions would stop the test.
-class Differential : public ::testing::TestWithParam<instruction_level> {
+// Each level's walk, on every level this build has, for every kernel of
+// the registry; a level this processor lacks is skipped, since its
+// instructions would stop the test.
+class Differential
+    : public ::testing::TestWithParam<std::tuple<instruction_level, size_t>> {
 protected:
+    instruction_level level() const { return std::get<0>(GetParam()); }
+    const pooling_kernel& kernel() const { return pooling_kernels()[std::get<1>(GetParam())]; }
+    // Each kernel's seeds in turn: the first row's 101 and 102, ...
+    uint64_t seed(uint64_t first, bool is_double) const {
+        return first + 2 * std::get<1>(GetParam()) + (is_double ? 1 : 0);
+    }
+
     void SetUp() override {
-        const instruction_level level = GetParam();
+        const instruction_level level = this->level();
         if (!level_built(level)) GTEST_SKIP() << level_name(level) << " is not built here";
         if (!level_runs_here(level)) {
             GTEST_SKIP() << "this processor does not run " << level_name(level);
@@ -295,25 +249,17 @@ protected:
     }
 };
 
-TEST_P(Differential, MaxSingle) { compare_with_plain_walk<float>(GetParam(), pooling::max, 101); }
-TEST_P(Differential, MaxDouble) { compare_with_plain_walk<double>(GetParam(), pooling::max, 102); }
-TEST_P(Differential, MeanSingle) {
-    compare_with_plain_walk<float>(GetParam(), pooling::mean, 103);
+TEST_P(Differential, RandomSingle) {
+    compare_with_plain_walk<float>(level(), kernel(), seed(101, false));
 }
-TEST_P(Differential, MeanDouble) {
-    compare_with_plain_walk<double>(GetParam(), pooling::mean, 104);
+TEST_P(Differential, RandomDouble) {
+    compare_with_plain_walk<double>(level(), kernel(), seed(101, true));
 }
-TEST_P(Differential, BandShapesMaxSingle) {
-    compare_band_cases<float>(GetParam(), pooling::max, 201);
+TEST_P(Differential, BandShapesSingle) {
+    compare_band_cases<float>(level(), kernel(), seed(201, false));
 }
-TEST_P(Differential, BandShapesMaxDouble) {
-    compare_band_cases<double>(GetParam(), pooling::max, 202);
-}
-TEST_P(Differential, BandShapesMeanSingle) {
-    compare_band_cases<float>(GetParam(), pooling::mean, 203);
-}
-TEST_P(Differential, BandShapesMeanDouble) {
-    compare_band_cases<double>(GetParam(), pooling::mean, 204);
+TEST_P(Differential, BandShapesDouble) {
+    compare_band_cases<double>(level(), kernel(), seed(201, true));
 }
 
 std::vector<instruction_level> every_level() {
@@ -324,12 +270,20 @@ std::vector<instruction_level> every_level() {
     return levels;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Differential, ::testing::ValuesIn(every_level()),
-                         [](const ::testing::TestParamInfo<instruction_level>& level) {
-                             std::string name = level_name(level.param);
-                             for (char& ch : name) ch = ch == '-' ? '_' : ch;
-                             return name;
-                         });
+std::vector<size_t> every_kernel() {
+    std::vector<size_t> rows;
+    for (size_t k = 0; k < pooling_kernels().size(); ++k) rows.push_back(k);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, Differential,
+    ::testing::Combine(::testing::ValuesIn(every_level()), ::testing::ValuesIn(every_kernel())),
+    [](const ::testing::TestParamInfo<std::tuple<instruction_level, size_t>>& param) {
+        std::string name = level_name(std::get<0>(param.param));
+        for (char& ch : name) ch = ch == '-' ? '_' : ch;
+        return name + "_" + pooling_kernels()[std::get<1>(param.param)].command;
+    });
 
 // The plans of a few calls of each kernel and class on this processor,
 // printed, recorded in the XML report (--gtest_output=xml) for the

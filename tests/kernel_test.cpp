@@ -1,5 +1,6 @@
-// The window walk and both kernels called directly, with no host: this
-// target has no include path to any host header.
+// The window walk and every kernel of the registry (pooling_kernels.h)
+// called directly, with no host: this target has no include path to any
+// host header.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,9 +9,10 @@
 #include <limits>
 #include <vector>
 
-#include "max_pool_tile.h"
-#include "mean_pool_tile.h"
 #include "pool_geometry.h"
+#include "pooled_comparison.h"
+#include "pooling_kernels.h"
+#include "worked_cases.h"
 
 namespace {
 
@@ -105,23 +107,48 @@ TEST(Walk, EmptyTileWritesNothing) {
     }
 }
 
-// Both kernels on one tile, and nothing written past their outputs.
-TEST(Kernels, WriteExactlyTheirWindows) {
-    const int32_t data_dims[4] = {3, 3, 1, 1};
-    const float tile[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    const float pool[2] = {2, 2};
-    float values[5], idxs[5];
-    std::memset(values, 0xFF, sizeof values);
-    std::memset(idxs, 0xFF, sizeof idxs);
-    max_pool_tile<float>(tile, data_dims, pool, values, idxs, 0, 1);
-    EXPECT_EQ(std::vector<float>(values, values + 4), (std::vector<float>{5, 6, 8, 9}));
-    EXPECT_EQ(std::vector<float>(idxs, idxs + 4), (std::vector<float>{5, 6, 8, 9}));
-    EXPECT_TRUE(std::isnan(values[4]) && std::isnan(idxs[4]));
-
-    mean_pool_tile<float>(tile, data_dims, pool, values, idxs, 0, 1);
-    EXPECT_EQ(std::vector<float>(values, values + 4), (std::vector<float>{3, 2.25, 3.75, 2.25}));
-    EXPECT_EQ(std::vector<float>(idxs, idxs + 4), (std::vector<float>{5, 6, 8, 9}));
-    EXPECT_TRUE(std::isnan(values[4]) && std::isnan(idxs[4]));
+const std::vector<worked_case>& worked_cases() {
+    static const std::vector<worked_case> cases = [] {
+        std::string error;
+        std::vector<worked_case> read = read_worked_cases(WORKED_CASES_FILE, error);
+        EXPECT_EQ(error, "");
+        return read;
+    }();
+    return cases;
 }
+
+// Each kernel's tile kernel on the hand-worked cases of its command, its
+// outputs poisoned and one slot more each, which must stay poisoned; and
+// its reference on the same cases, so that a fault of the reference shows
+// as its own.
+template <typename T>
+void run_worked_cases() {
+    for (const worked_case& c : worked_cases()) {
+        const pooling_kernel* kernel = find_kernel(c.command);
+        if (kernel == nullptr) continue;  // plugin_test's NamedCasesCoverEveryKernel says so
+        const std::string what = c.command + ", " + c.what;
+        const std::vector<int64_t> dims = first_four(c.dims);
+        const std::vector<T> x = in_type<T>(c.x), pool = in_type<T>(c.pool);
+        const pooled<T> expected = expected_of<T>(c);
+        expect_pooled(expected, kernel->reference<T>(dims, x, pool[0], pool[1]),
+                      what + ", reference");
+
+        const size_t n = expected.values.size();
+        std::vector<T> values(n + 1), idxs(n + 1);
+        std::memset(values.data(), 0xFF, values.size() * sizeof(T));
+        std::memset(idxs.data(), 0xFF, idxs.size() * sizeof(T));
+        const int32_t data_dims[4] = {static_cast<int32_t>(dims[0]), static_cast<int32_t>(dims[1]),
+                                      static_cast<int32_t>(dims[2]), static_cast<int32_t>(dims[3])};
+        kernel->in_type<T>().tile(x.data(), data_dims, pool.data(), values.data(), idxs.data(), 0,
+                                  data_dims[2] * data_dims[3]);
+        EXPECT_TRUE(std::isnan(values[n]) && std::isnan(idxs[n])) << what << ": written past";
+        values.pop_back();
+        idxs.pop_back();
+        expect_pooled(expected, pooled<T>{values, idxs}, what + ", tile kernel");
+    }
+}
+
+TEST(Kernels, WorkedCasesSingle) { run_worked_cases<float>(); }
+TEST(Kernels, WorkedCasesDouble) { run_worked_cases<double>(); }
 
 }  // namespace

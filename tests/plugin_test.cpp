@@ -1,5 +1,6 @@
-// Krestal and Lumbrin called through the stand-in host, as a host calls
-// them: loaded from their plug-in files, outputs poisoned before filling.
+// Every plug-in of plugins.list (the kernels' registry, pooling_kernels.h)
+// called through the stand-in host, as a host calls them: loaded from
+// their plug-in files, outputs poisoned before filling.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -11,18 +12,16 @@
 
 #include "expected_messages.h"
 #include "pooling_support.h"
+#include "worked_cases.h"
 
 namespace {
 
-mex_entry plugin(pooling kind) {
-    static const mex_entry krestal = standin_load_plugin(KRESTAL_PLUGIN);
-    static const mex_entry lumbrin = standin_load_plugin(LUMBRIN_PLUGIN);
-    return kind == pooling::max ? krestal : lumbrin;
+mex_entry plugin(const pooling_kernel& k) {
+    static const std::vector<mex_entry> entries = POOLING_LOADED_PLUGINS(_PLUGIN);
+    return entries[kernel_index(k)];
 }
 
-const char* name_of(pooling kind) { return kind == pooling::max ? "Krestal" : "Lumbrin"; }
-
-constexpr pooling both_kinds[] = {pooling::max, pooling::mean};
+const char* name_of(const pooling_kernel& k) { return k.command; }
 
 // One successful call: the two outputs with their shapes.
 template <typename T>
@@ -32,12 +31,12 @@ struct call_outputs {
 };
 
 template <typename T>
-call_outputs<T> pool_ok(pooling kind, const mxArray* x, const mxArray* pool) {
+call_outputs<T> pool_ok(const pooling_kernel& kernel, const mxArray* x, const mxArray* pool) {
     standin_set_fill(standin_fill_poison);
     const int outside_before = standin_writes_outside_arrays();
-    standin_result r = call_plugin(plugin(kind), 2, {x, pool});
+    standin_result r = call_plugin(plugin(kernel), 2, {x, pool});
     call_outputs<T> out;
-    EXPECT_FALSE(r.failed) << name_of(kind) << ": " << r.message;
+    EXPECT_FALSE(r.failed) << name_of(kernel) << ": " << r.message;
     if (r.failed || r.outputs.size() != 2) return out;
     EXPECT_EQ(mxGetClassID(r.outputs[0]), class_of<T>());
     EXPECT_EQ(mxGetClassID(r.outputs[1]), class_of<T>());
@@ -46,16 +45,16 @@ call_outputs<T> pool_ok(pooling kind, const mxArray* x, const mxArray* pool) {
     out.result.values = read_values<T>(r.outputs[0]);
     out.result.idxs = read_values<T>(r.outputs[1]);
     standin_free_outputs(r);
-    EXPECT_EQ(standin_writes_outside_arrays(), outside_before) << name_of(kind);
+    EXPECT_EQ(standin_writes_outside_arrays(), outside_before) << name_of(kernel);
     return out;
 }
 
 template <typename T>
-call_outputs<T> pool_values(pooling kind, const std::vector<mwSize>& dims,
+call_outputs<T> pool_values(const pooling_kernel& kernel, const std::vector<mwSize>& dims,
                             const std::vector<T>& x, const std::vector<T>& pool) {
     mxArray* xa = make_input<T>(dims, x);
     mxArray* pa = make_input<T>({1, static_cast<mwSize>(pool.size())}, pool);
-    call_outputs<T> out = pool_ok<T>(kind, xa, pa);
+    call_outputs<T> out = pool_ok<T>(kernel, xa, pa);
     standin_destroy(xa);
     standin_destroy(pa);
     return out;
@@ -203,13 +202,13 @@ std::vector<check_case> check_cases() {
 }
 
 TEST(Checks, EachBadCallEndsWithItsMessageAndNoOutput) {
-    for (pooling kind : both_kinds) {
+    for (const pooling_kernel& kernel : pooling_kernels()) {
         for (const check_case& c : check_cases()) {
             std::vector<mxArray*> inputs = c.make_inputs();
             std::vector<const mxArray*> args(inputs.begin(), inputs.end());
-            standin_result r = call_plugin(plugin(kind), c.nlhs, args);
-            EXPECT_TRUE(r.failed) << name_of(kind) << ", " << c.what;
-            EXPECT_EQ(r.message, c.message) << name_of(kind) << ", " << c.what;
+            standin_result r = call_plugin(plugin(kernel), c.nlhs, args);
+            EXPECT_TRUE(r.failed) << name_of(kernel) << ", " << c.what;
+            EXPECT_EQ(r.message, c.message) << name_of(kernel) << ", " << c.what;
             standin_free_outputs(r);
             for (mxArray* a : inputs) standin_destroy(a);
         }
@@ -265,8 +264,8 @@ TEST(Shapes, OverviewExample) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
     for (float& v : x) v = uniform(rng);
-    for (pooling kind : both_kinds) {
-        call_outputs<float> out = pool_values<float>(kind, {6, 5, 3, 2}, x, {2, 2});
+    for (const pooling_kernel& kernel : pooling_kernels()) {
+        call_outputs<float> out = pool_values<float>(kernel, {6, 5, 3, 2}, x, {2, 2});
         EXPECT_EQ(out.value_dims, (std::vector<mwSize>{3, 3, 3, 2}));
         EXPECT_EQ(out.idx_dims, (std::vector<mwSize>{54, 1}));
         for (size_t i = 0; i < out.result.idxs.size(); ++i) {
@@ -274,9 +273,10 @@ TEST(Shapes, OverviewExample) {
             EXPECT_GE(out.result.idxs[i], 30.0f * static_cast<float>(tile) + 1) << i;
             EXPECT_LE(out.result.idxs[i], 30.0f * static_cast<float>(tile) + 30) << i;
         }
-        expect_pooled(oracle_pool<float>(kind, {6, 5, 3, 2}, x, 2, 2), out.result,
-                      name_of(kind));
-        if (kind == pooling::max) {
+        expect_pooled(kernel.reference<float>({6, 5, 3, 2}, x, 2, 2), out.result,
+                      name_of(kernel));
+        // Krestal's indices read its values back: x(idxs) is max_value(:).
+        if (kernel.command == std::string("Krestal")) {
             for (size_t i = 0; i < out.result.idxs.size(); ++i) {
                 EXPECT_EQ(x[static_cast<size_t>(out.result.idxs[i]) - 1], out.result.values[i]);
             }
@@ -311,13 +311,13 @@ TEST(Shapes, OutputSizesFollowTheInput) {
         {{0, 2147483647, 2147483647}, {1, 1}, {0, 2147483647, 2147483647}, 0},
         {{0, 18, 16777217, 183, 96}, {2, 2}, {0, 9, 16777217, 183}, 0},
     };
-    for (pooling kind : both_kinds) {
+    for (const pooling_kernel& kernel : pooling_kernels()) {
         for (const shape_case& c : cases) {
             mxArray* xa = standin_create(mxDOUBLE_CLASS, c.x_dims);
             mxArray* pa = make_input<double>({1, static_cast<mwSize>(c.pool.size())}, c.pool);
-            call_outputs<double> out = pool_ok<double>(kind, xa, pa);
-            EXPECT_EQ(out.value_dims, c.value_dims) << name_of(kind);
-            EXPECT_EQ(out.idx_dims, (std::vector<mwSize>{c.n_pooled, 1})) << name_of(kind);
+            call_outputs<double> out = pool_ok<double>(kernel, xa, pa);
+            EXPECT_EQ(out.value_dims, c.value_dims) << name_of(kernel);
+            EXPECT_EQ(out.idx_dims, (std::vector<mwSize>{c.n_pooled, 1})) << name_of(kernel);
             standin_destroy(xa);
             standin_destroy(pa);
         }
@@ -327,16 +327,16 @@ TEST(Shapes, OutputSizesFollowTheInput) {
 TEST(Shapes, PoolGivenAsRowColumnOrLongerVector) {
     std::vector<double> x(35);
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>((i * 17) % 35);
-    for (pooling kind : both_kinds) {
-        const pooled<double> expected = oracle_pool<double>(kind, {5, 7, 1, 1}, x, 2, 3);
+    for (const pooling_kernel& kernel : pooling_kernels()) {
+        const pooled<double> expected = kernel.reference<double>({5, 7, 1, 1}, x, 2, 3);
         for (const std::vector<mwSize>& pool_dims : {std::vector<mwSize>{1, 2}, {2, 1}}) {
             mxArray* xa = make_input<double>({5, 7}, x);
             mxArray* pa = make_input<double>(pool_dims, {2, 3});
-            expect_pooled(expected, pool_ok<double>(kind, xa, pa).result, "row or column pool");
+            expect_pooled(expected, pool_ok<double>(kernel, xa, pa).result, "row or column pool");
             standin_destroy(xa);
             standin_destroy(pa);
         }
-        expect_pooled(expected, pool_values<double>(kind, {5, 7}, x, {2, 3, 9}).result,
+        expect_pooled(expected, pool_values<double>(kernel, {5, 7}, x, {2, 3, 9}).result,
                       "third element ignored");
     }
 }
@@ -346,109 +346,73 @@ TEST(Shapes, FiveDimensionalInputPoolsItsFirstFour) {
     std::vector<float> x(4 * 4 * 2 * 3 * 2);
     // Elements past the first 96 are the largest, so reading one would show.
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i < 96 ? i : 1000 + i);
-    for (pooling kind : both_kinds) {
-        call_outputs<float> out = pool_values<float>(kind, {4, 4, 2, 3, 2}, x, {2, 2});
+    for (const pooling_kernel& kernel : pooling_kernels()) {
+        call_outputs<float> out = pool_values<float>(kernel, {4, 4, 2, 3, 2}, x, {2, 2});
         std::vector<float> first(x.begin(), x.begin() + 96);
-        expect_pooled(oracle_pool<float>(kind, {4, 4, 2, 3}, first, 2, 2), out.result, "5-D");
+        expect_pooled(kernel.reference<float>({4, 4, 2, 3}, first, 2, 2), out.result, "5-D");
     }
 }
 
 // ---------------------------------------------------------------- values
 
-constexpr double lowest_marker = -std::numeric_limits<double>::max();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
-
-struct value_case {
-    const char* what;
-    pooling kind;
-    std::vector<mwSize> dims;
-    std::vector<double> x;  // column-major
-    std::vector<double> pool;
-    std::vector<double> values;
-    std::vector<double> idxs;
-};
-
-// The lowest finite value of double stands for that of the call's type.
-template <typename T>
-std::vector<T> in_type(const std::vector<double>& v) {
-    std::vector<T> out;
-    for (double d : v) out.push_back(d == lowest_marker ? std::numeric_limits<T>::lowest()
-                                                        : static_cast<T>(d));
-    return out;
+// The hand-worked cases of tests/fixtures/worked_cases.txt, which the
+// Octave suite reads too, each of a command of plugins.list.
+const std::vector<worked_case>& value_cases() {
+    static const std::vector<worked_case> cases = [] {
+        std::string error;
+        std::vector<worked_case> read = read_worked_cases(WORKED_CASES_FILE, error);
+        EXPECT_EQ(error, "");
+        return read;
+    }();
+    return cases;
 }
-
-const std::vector<value_case> value_cases = {
-    {"4x4 1..16", pooling::max, {4, 4}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
-     {2, 2}, {6, 8, 14, 16}, {6, 8, 14, 16}},
-    {"3x3 1..9 cut off", pooling::max, {3, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {2, 2},
-     {5, 6, 8, 9}, {5, 6, 8, 9}},
-    {"five rows in windows of two", pooling::max, {5, 1}, {1, 5, 2, 4, 3}, {2, 1}, {5, 4, 3},
-     {2, 4, 5}},
-    {"pool larger than the image", pooling::max, {3, 3}, {1, 2, 3, 4, 9, 6, 7, 8, 5}, {5, 7},
-     {9}, {5}},
-    {"ties: first in visiting order", pooling::max, {2, 2}, {7, 7, 7, 7}, {2, 2}, {7}, {1}},
-    {"tie in a later column loses", pooling::max, {2, 2}, {1, 7, 7, 3}, {2, 2}, {7}, {2}},
-    {"NaN never chosen", pooling::max, {2, 2}, {nan, 2, 1, nan}, {2, 2}, {2}, {2}},
-    {"all NaN: no choice", pooling::max, {2, 2}, {nan, nan, nan, nan}, {2, 2}, {lowest_marker},
-     {0}},
-    {"all -Inf: no choice", pooling::max, {2, 2}, {-inf, -inf, -inf, -inf}, {2, 2},
-     {lowest_marker}, {0}},
-    {"all lowest finite: no choice", pooling::max, {2, 1}, {lowest_marker, lowest_marker},
-     {2, 2}, {lowest_marker}, {0}},
-    {"no choice in a later tile points before it", pooling::max, {1, 2, 2}, {3, 4, nan, -inf},
-     {1, 2}, {4, lowest_marker}, {2, 2}},
-    {"no choice in a later window points before its image, not the window", pooling::max,
-     {2, 2}, {1, 2, nan, nan}, {2, 1}, {2, lowest_marker}, {2, 0}},
-    {"-0 before +0", pooling::max, {2, 1}, {-0.0, 0.0}, {2, 1}, {-0.0}, {1}},
-    {"+0 before -0", pooling::max, {2, 1}, {0.0, -0.0}, {2, 1}, {0.0}, {1}},
-    {"+Inf chosen, first of several", pooling::max, {2, 2}, {1, inf, inf, 2}, {2, 2}, {inf},
-     {2}},
-    {"all negative", pooling::max, {2, 2}, {-5, -3, -4, -9}, {2, 2}, {-3}, {2}},
-    {"mean 4x4 1..16", pooling::mean, {4, 4},
-     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {2, 2}, {3.5, 5.5, 11.5, 13.5},
-     {6, 8, 14, 16}},
-    {"mean of cut-off windows over the full area", pooling::mean, {3, 3},
-     {1, 1, 1, 1, 1, 1, 1, 1, 1}, {2, 2}, {1, 0.5, 0.5, 0.25}, {5, 6, 8, 9}},
-    {"mean: pool taller than the tile", pooling::mean, {3, 2}, {1, 2, 2, 3, 1, 1}, {5, 1},
-     {1, 1}, {3, 6}},
-    {"mean of -0 is +0", pooling::mean, {2, 2}, {-0.0, -0.0, -0.0, -0.0}, {2, 2}, {0.0}, {4}},
-    {"mean carries NaN", pooling::mean, {2, 1}, {1, nan}, {2, 1}, {nan}, {2}},
-    {"mean carries Inf", pooling::mean, {2, 1}, {inf, 1}, {2, 1}, {inf}, {2}},
-    {"mean of +Inf and -Inf", pooling::mean, {2, 1}, {inf, -inf}, {2, 1}, {nan}, {2}},
-};
 
 template <typename T>
 void run_value_cases() {
-    for (const value_case& c : value_cases) {
-        call_outputs<T> out = pool_values<T>(c.kind, c.dims, in_type<T>(c.x), in_type<T>(c.pool));
-        expect_pooled(pooled<T>{in_type<T>(c.values), in_type<T>(c.idxs)}, out.result,
-                      std::string(c.what) + (sizeof(T) == 4 ? " (single)" : " (double)"));
+    for (const worked_case& c : value_cases()) {
+        const pooling_kernel* kernel = find_kernel(c.command);
+        if (kernel == nullptr) continue;  // NamedCasesCoverEveryKernel says so
+        const std::vector<mwSize> dims(c.dims.begin(), c.dims.end());
+        call_outputs<T> out = pool_values<T>(*kernel, dims, in_type<T>(c.x), in_type<T>(c.pool));
+        expect_pooled(expected_of<T>(c), out.result,
+                      c.command + ", " + c.what + (sizeof(T) == 4 ? " (single)" : " (double)"));
     }
 }
 
 TEST(Values, NamedCasesSingle) { run_value_cases<float>(); }
 TEST(Values, NamedCasesDouble) { run_value_cases<double>(); }
 
+// Every kernel has hand-worked cases, and every case a kernel.
+TEST(Values, NamedCasesCoverEveryKernel) {
+    for (const pooling_kernel& kernel : pooling_kernels()) {
+        bool any = false;
+        for (const worked_case& c : value_cases()) any = any || c.command == kernel.command;
+        EXPECT_TRUE(any) << kernel.command << " has no case in " << WORKED_CASES_FILE;
+    }
+    for (const worked_case& c : value_cases()) {
+        EXPECT_NE(find_kernel(c.command), nullptr) << "line " << c.line << ": no plug-in " << c.command;
+    }
+}
+
 // The area is a product in the element type: single cannot hold 16785409.
 TEST(Values, MeanAreaIsRoundedInSingle) {
-    EXPECT_TRUE(same_bits(pool_values<float>(pooling::mean, {1, 1}, {1}, {4097, 4097}).result.values[0],
+    EXPECT_TRUE(same_bits(pool_values<float>(kernel_named("Lumbrin"), {1, 1}, {1}, {4097, 4097}).result.values[0],
                           1.0f / 16785408.0f));
-    EXPECT_TRUE(same_bits(pool_values<double>(pooling::mean, {1, 1}, {1}, {4097, 4097}).result.values[0],
+    EXPECT_TRUE(same_bits(pool_values<double>(kernel_named("Lumbrin"), {1, 1}, {1}, {4097, 4097}).result.values[0],
                           1.0 / 16785409.0));
 }
 
 // Pool sizes up to the int32 limit walk without overflow.
 TEST(Values, LargestPoolSizes) {
     const std::vector<double> x = {1, 2, 3, 4, 9, 6, 7, 8, 5};
-    call_outputs<double> max = pool_values<double>(pooling::max, {3, 3}, x, {2147483647, 2147483647});
+    call_outputs<double> max = pool_values<double>(kernel_named("Krestal"), {3, 3}, x, {2147483647, 2147483647});
     expect_pooled(pooled<double>{{9}, {5}}, max.result, "max, pool 2^31-1");
-    call_outputs<double> mean = pool_values<double>(pooling::mean, {3, 3}, x, {2147483647, 1});
+    call_outputs<double> mean = pool_values<double>(kernel_named("Lumbrin"), {3, 3}, x, {2147483647, 1});
     expect_pooled(pooled<double>{{6 / 2147483647.0, 19 / 2147483647.0, 20 / 2147483647.0},
                                  {3, 6, 9}},
                   mean.result, "mean, pool 2^31-1");
     const std::vector<float> xf = in_type<float>(x);
-    call_outputs<float> maxf = pool_values<float>(pooling::max, {3, 3}, xf, {2147483520.0f, 2});
+    call_outputs<float> maxf = pool_values<float>(kernel_named("Krestal"), {3, 3}, xf, {2147483520.0f, 2});
     expect_pooled(pooled<float>{{9, 8}, {5, 8}}, maxf.result, "single, largest pool below 2^31");
 }
 
@@ -474,14 +438,16 @@ void sweep_against_oracle(uint32_t seed) {
             v = pick(0, 5) == 0 ? specials[pick(0, 7)] : static_cast<T>(pick(-20, 20)) / T(4);
         }
         const int prows = pick(1, dims[0] + 2), pcols = pick(1, dims[1] + 2);
-        for (pooling kind : both_kinds) {
+        for (const pooling_kernel& kernel : pooling_kernels()) {
             call_outputs<T> out =
-                pool_values<T>(kind, dims, x, {static_cast<T>(prows), static_cast<T>(pcols)});
+                pool_values<T>(kernel, dims, x, {static_cast<T>(prows), static_cast<T>(pcols)});
             const size_t pooled_4d = static_cast<size_t>(dims4[0] * dims4[1] * dims4[2] * dims4[3]);
             std::vector<T> first(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(std::min(pooled_4d, x.size())));
             std::ostringstream what;
-            what << name_of(kind) << " trial " << trial << " pool " << prows << "x" << pcols;
-            expect_pooled(oracle_pool<T>(kind, dims4, first, prows, pcols), out.result, what.str());
+            what << name_of(kernel) << " trial " << trial << " pool " << prows << "x" << pcols;
+            expect_pooled(kernel.reference<T>(dims4, first, static_cast<T>(prows),
+                                              static_cast<T>(pcols)),
+                          out.result, what.str());
             if (::testing::Test::HasFailure()) return;
         }
     }
@@ -506,7 +472,7 @@ TEST(Limits, IndicesPastTwoToTheTwentyFour) {
     if (too_large_to_trace) GTEST_SKIP() << "too large to trace";
     const mwSize rows = 16777222;
     std::vector<float> xf(static_cast<size_t>(rows), 1.0f);
-    call_outputs<float> outf = pool_values<float>(pooling::max, {rows, 1}, xf, {1, 1});
+    call_outputs<float> outf = pool_values<float>(kernel_named("Krestal"), {rows, 1}, xf, {1, 1});
     ASSERT_EQ(outf.result.idxs.size(), static_cast<size_t>(rows));
     EXPECT_EQ(outf.value_dims, (std::vector<mwSize>{rows, 1}));
     EXPECT_EQ(outf.result.idxs[16777215], 16777216.0f);  // index 16777216: exact
@@ -515,7 +481,7 @@ TEST(Limits, IndicesPastTwoToTheTwentyFour) {
     EXPECT_EQ(outf.result.idxs[16777220], 16777220.0f);  // 16777221
 
     std::vector<double> xd(static_cast<size_t>(rows), 1.0);
-    call_outputs<double> outd = pool_values<double>(pooling::mean, {rows, 1}, xd, {1, 1});
+    call_outputs<double> outd = pool_values<double>(kernel_named("Lumbrin"), {rows, 1}, xd, {1, 1});
     ASSERT_EQ(outd.result.idxs.size(), static_cast<size_t>(rows));
     for (size_t i = 16777214; i < static_cast<size_t>(rows); ++i) {
         EXPECT_EQ(outd.result.idxs[i], static_cast<double>(i + 1));
@@ -534,12 +500,12 @@ void pool_many_tiles_past_two_to_the_twenty_four() {
         x[i] = i % 997 == 0 ? std::numeric_limits<T>::quiet_NaN()
                             : static_cast<T>(static_cast<int>((i * 2654435761u) % 1000) - 500);
     }
-    for (pooling kind : both_kinds) {
-        call_outputs<T> out = pool_values<T>(kind, dims, x, {2, 2});
-        EXPECT_EQ(out.value_dims, (std::vector<mwSize>{1025, 513, 4, 2})) << name_of(kind);
-        EXPECT_EQ(out.idx_dims, (std::vector<mwSize>{1025 * 513 * 8, 1})) << name_of(kind);
-        expect_pooled(oracle_pool<T>(kind, {2049, 1025, 4, 2}, x, 2, 2), out.result,
-                      name_of(kind));
+    for (const pooling_kernel& kernel : pooling_kernels()) {
+        call_outputs<T> out = pool_values<T>(kernel, dims, x, {2, 2});
+        EXPECT_EQ(out.value_dims, (std::vector<mwSize>{1025, 513, 4, 2})) << name_of(kernel);
+        EXPECT_EQ(out.idx_dims, (std::vector<mwSize>{1025 * 513 * 8, 1})) << name_of(kernel);
+        expect_pooled(kernel.reference<T>({2049, 1025, 4, 2}, x, 2, 2), out.result,
+                      name_of(kernel));
     }
 }
 

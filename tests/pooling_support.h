@@ -1,6 +1,6 @@
-// Shared by the tests: building inputs, calling a plug-in, reading
-// outputs, comparing bits, and a plain oracle written straight from the
-// commands' behaviour.
+// Shared by the stand-in tests: building inputs, calling a plug-in,
+// reading outputs, and comparing them with what the kernels' registry
+// (pooling_kernels.h) or a hand-worked case expects.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,18 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "pooled_comparison.h"
+#include "pooling_kernels.h"
 #include "standin_host.h"
-
-enum class pooling { max, mean };
 
 template <typename T>
 constexpr mxClassID class_of() {
     return sizeof(T) == 4 ? mxSINGLE_CLASS : mxDOUBLE_CLASS;
-}
-
-template <typename T>
-bool same_bits(T a, T b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 template <typename T>
@@ -62,71 +57,15 @@ inline standin_result call_plugin(mex_entry entry, int nlhs,
     return r;
 }
 
-template <typename T>
-struct pooled {
-    std::vector<T> values;
-    std::vector<T> idxs;
-};
-
-// Bit for bit, except that any NaN matches an expected NaN: NaN payloads
-// of computed results are the processor's, not the plug-in's, choice.
-template <typename T>
-void expect_pooled(const pooled<T>& expected, const pooled<T>& actual, const std::string& what) {
-    ASSERT_EQ(expected.values.size(), actual.values.size()) << what;
-    ASSERT_EQ(expected.idxs.size(), actual.idxs.size()) << what;
-    for (size_t i = 0; i < expected.values.size(); ++i) {
-        const bool value_ok = std::isnan(expected.values[i])
-                                  ? std::isnan(actual.values[i])
-                                  : same_bits(expected.values[i], actual.values[i]);
-        EXPECT_TRUE(value_ok) << what << ": window " << i << " value " << actual.values[i]
-                              << ", expected " << expected.values[i];
-        EXPECT_TRUE(same_bits(expected.idxs[i], actual.idxs[i]))
-            << what << ": window " << i << " index " << actual.idxs[i] << ", expected "
-            << expected.idxs[i];
-    }
-}
-
-// The expected result, computed window by window from its definition.
-// Sizes are int64 here so the oracle cannot share an overflow with the
-// code under test.
-template <typename T>
-pooled<T> oracle_pool(pooling kind, const std::vector<int64_t>& dims4, const std::vector<T>& x,
-                      int64_t prows, int64_t pcols) {
-    const int64_t rows = dims4[0], cols = dims4[1], tiles = dims4[2] * dims4[3];
-    const int64_t out_rows = (rows + prows - 1) / prows;
-    const int64_t out_cols = (cols + pcols - 1) / pcols;
-    pooled<T> result;
-    for (int64_t t = 0; t < tiles; ++t) {
-        const int64_t tile_offset = t * rows * cols;
-        for (int64_t wc = 0; wc < out_cols; ++wc) {
-            for (int64_t wr = 0; wr < out_rows; ++wr) {
-                T best = std::numeric_limits<T>::lowest();
-                T sum = T(0);
-                int64_t chosen = -1, last = -1;
-                for (int64_t c = wc * pcols; c < std::min(cols, (wc + 1) * pcols); ++c) {
-                    for (int64_t r = wr * prows; r < std::min(rows, (wr + 1) * prows); ++r) {
-                        const int64_t p = r + rows * c;
-                        const T v = x[static_cast<size_t>(tile_offset + p)];
-                        if (v > best) {
-                            best = v;
-                            chosen = p;
-                        }
-                        sum = sum + v;
-                        last = p;
-                    }
-                }
-                if (kind == pooling::max) {
-                    result.values.push_back(best);
-                    result.idxs.push_back(static_cast<T>(tile_offset + chosen + 1));
-                } else {
-                    result.values.push_back(sum / (static_cast<T>(prows) * static_cast<T>(pcols)));
-                    result.idxs.push_back(static_cast<T>(tile_offset + last + 1));
-                }
-            }
-        }
-    }
-    return result;
-}
+// Each registry row's plug-in file, loaded once: <COMMAND>_PLUGIN, or with
+// another suffix the copies CMake names so (such as _TRACED_PLUGIN).
+#define POOLING_LOADED_PLUGINS(suffix)                                              \
+    [] {                                                                            \
+        std::vector<mex_entry> loaded;                                              \
+        for (const char* file : std::vector<const char*> POOLING_PLUGIN_FILES(suffix)) \
+            loaded.push_back(standin_load_plugin(file));                            \
+        return loaded;                                                              \
+    }()
 
 // Everything written to standard error (file descriptor 2) while `run`
 // runs.

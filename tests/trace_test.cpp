@@ -1,7 +1,8 @@
 // The diagnostic trace: what a traced build writes, and that tracing
-// never changes a result: both builds' outputs against the oracle, which
-// holds in a build configured with the trace on too, where both are
-// traced. Also that a normal build writes nothing.
+// never changes a result: both builds' outputs against the reference of
+// each kernel of the registry (pooling_kernels.h), which holds in a build
+// configured with the trace on too, where both are traced. Also that a
+// normal build writes nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,20 +16,18 @@
 namespace {
 
 struct plugins {
-    pooling kind;
+    const pooling_kernel& kernel;
     mex_entry normal, traced;  // normal: as configured, so traced too with POOLING_TRACE
 };
 
-plugins krestal() {
-    static const plugins p = {pooling::max, standin_load_plugin(KRESTAL_PLUGIN),
-                              standin_load_plugin(KRESTAL_TRACED_PLUGIN)};
-    return p;
+// Both builds of a registry row's plug-in.
+plugins plugins_of(const pooling_kernel& kernel) {
+    static const std::vector<mex_entry> normal = POOLING_LOADED_PLUGINS(_PLUGIN);
+    static const std::vector<mex_entry> traced = POOLING_LOADED_PLUGINS(_TRACED_PLUGIN);
+    return {kernel, normal[kernel_index(kernel)], traced[kernel_index(kernel)]};
 }
-plugins lumbrin() {
-    static const plugins p = {pooling::mean, standin_load_plugin(LUMBRIN_PLUGIN),
-                              standin_load_plugin(LUMBRIN_TRACED_PLUGIN)};
-    return p;
-}
+plugins krestal() { return plugins_of(kernel_named("Krestal")); }
+plugins lumbrin() { return plugins_of(kernel_named("Lumbrin")); }
 
 const char no_choice_line[] = "unchosen\n";
 
@@ -67,7 +66,8 @@ pooled<T> as_pooled(const traced_call& call) {
     return {elements(call.output_bytes[0]), elements(call.output_bytes[1])};
 }
 
-// Both builds against the oracle, and against each other bit for bit.
+// Both builds against the kernel's reference, and against each other bit
+// for bit.
 template <typename T>
 traced_call call_both_and_compare(const plugins& p, const std::vector<mwSize>& dims,
                                   const std::vector<T>& x, T prows, T pcols) {
@@ -84,8 +84,7 @@ traced_call call_both_and_compare(const plugins& p, const std::vector<mwSize>& d
     }
     std::vector<int64_t> dims4 = {1, 1, 1, 1};
     for (size_t d = 0; d < dims.size() && d < 4; ++d) dims4[d] = dims[d];
-    const pooled<T> expected = oracle_pool<T>(p.kind, dims4, x, static_cast<int64_t>(prows),
-                                              static_cast<int64_t>(pcols));
+    const pooled<T> expected = p.kernel.reference<T>(dims4, x, prows, pcols);
     expect_pooled(expected, as_pooled<T>(normal), "build as configured");
     expect_pooled(expected, as_pooled<T>(traced), "traced build");
     EXPECT_EQ(traced.output_bytes, normal.output_bytes) << "tracing changed the outputs";
@@ -163,8 +162,10 @@ TEST(Trace, TracedAndNormalBuildsAgreeOnRandomInputs) {
         std::vector<float> x(static_cast<size_t>(dims[0] * dims[1] * dims[2] * dims[3]));
         for (float& v : x) v = pick(0, 3) == 0 ? specials[pick(0, 3)] : static_cast<float>(pick(-9, 9));
         const float prows = static_cast<float>(pick(1, 4)), pcols = static_cast<float>(pick(1, 4));
-        call_both_and_compare<float>(krestal(), dims, x, prows, pcols);
-        call_both_and_compare<float>(lumbrin(), dims, x, prows, pcols);
+        for (const pooling_kernel& kernel : pooling_kernels()) {
+            SCOPED_TRACE(kernel.command);
+            call_both_and_compare<float>(plugins_of(kernel), dims, x, prows, pcols);
+        }
         if (::testing::Test::HasFailure()) return;
     }
 }
@@ -176,7 +177,8 @@ TEST(Trace, NormalBuildWritesNothingOnBadCalls) {
     mxArray* x = make_input<float>({2, 2}, {1, 2, 3, 4});
     mxArray* bad_pool = make_input<float>({1, 2}, {0, 2});
     mxArray* double_pool = make_input<double>({1, 2}, {2, 2});
-    for (mex_entry entry : {krestal().normal, lumbrin().normal}) {
+    for (const pooling_kernel& kernel : pooling_kernels()) {
+        const mex_entry entry = plugins_of(kernel).normal;
         EXPECT_EQ(call_capturing(entry, 1, {x, bad_pool}).error_output, "");
         EXPECT_EQ(call_capturing(entry, 2, {x, bad_pool}).error_output, "");
         EXPECT_EQ(call_capturing(entry, 2, {x, double_pool}).error_output, "");

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Checks a plug-in's machine code level by level: the walk compiled for
-# each wider instruction-set level lives in its own namespace
-# (walk_x86_64_v2::, walk_x86_64_v3::); everything else is baseline x86-64
-# code. Fails when
-#   - code outside those namespaces has an instruction beyond baseline
-#     x86-64 (SSE2), or the v2 walk one beyond x86-64-v2, or the v3 walk one
-#     beyond x86-64-v3 (AVX-512);
+# each instruction-set level lives in its own namespace (walk_<id>::, the
+# id of the level's row: walk_x86_64_v2::, walk_x86_64_v3::); everything
+# outside a wider level's namespace is baseline x86-64 code. The levels
+# come from the build's level table (pooling_levels.txt, which CMake
+# writes from core/instruction_levels.h); what marks each level's code
+# (the instructions it first brings) is kept here, by the level's name.
+# Fails when
+#   - the table has a level this script knows no instructions for;
+#   - code of a level has an instruction of a wider level: outside the
+#     wider namespaces one beyond baseline x86-64 (SSE2), in the v2 walk
+#     one beyond x86-64-v2, or anywhere one beyond x86-64-v3 (AVX-512);
 #   - a wider level's walk calls or jumps into code of the plug-in outside
 #     its namespace (such code would be another level's);
 #   - a 2x2, 3x3 or 4x4 walk of either kernel and type is vectorised at
@@ -17,40 +22,65 @@
 #     lane-crossing element permute (vpermps, vpermd, vpermpd, vpermq), or
 #     is missing for a 2x2, 3x3 or 4x4 walk of either type while present
 #     for another;
-#   - a level the build compiles has no walk, or one it does not compile
-#     has one (LEVELS, as configure found them: x86-64 alone where the
-#     compiler or the build takes the baseline walk alone).
+#   - a wider level the build compiles has no walk, or one it does not
+#     compile has one (the table's "built", as configure found it: x86-64
+#     alone where the compiler or the build takes the baseline walk alone).
 # The mnemonic lists are the instructions a compiler emits for such code,
 # not every instruction of each extension. Meant for optimised builds
 # (CMake's Release: GCC vectorises the walk at -O3), not sanitized ones.
-# Usage: bash check_level_code.sh OBJDUMP PLUGIN LEVELS [--placement-only]
-#   LEVELS  the levels the build compiles, separated by commas or
-#           semicolons (x86-64,x86-64-v2,x86-64-v3)
+# Usage: bash check_level_code.sh OBJDUMP PLUGIN LEVEL_TABLE [--placement-only]
+#   LEVEL_TABLE  the build's pooling_levels.txt: a line per level, narrowest
+#           first, "name built index id" (built: yes or no)
 #   --placement-only  each level's code in its place, not whether the
 #           fixed-size walks are vectorised: for a compiler that leaves
 #           them mostly scalar at every level (Clang before 14)
 set -euo pipefail
 objdump=$1
 plugin=$2
-levels=$3
+table=$3
 placement_only=0
 [ "${4:-}" = --placement-only ] && placement_only=1
+levels=$(grep -v '^#' "$table" | tr '\n' ';') || true
+if [ -z "$levels" ]; then
+  echo "$plugin: no levels in the level table $table" >&2
+  exit 1
+fi
 
 "$objdump" -d --no-show-raw-insn -C "$plugin" |
   awk -v plugin="$plugin" -v levels="$levels" -v placement_only="$placement_only" '
-function level_of(name) {
-    if (index(name, "walk_x86_64_v3::") > 0) return "v3"
-    if (index(name, "walk_x86_64_v2::") > 0) return "v2"
-    return "baseline"
+# The level of the function named: the wider level whose namespace holds
+# it, else the baseline.
+function level_of(name,    l) {
+    for (l = 2; l <= level_count; l++) {
+        if (index(name, "walk_" level_id[l] "::") > 0) return level_name[l]
+    }
+    return level_name[1]
 }
 function fail(message) {
     if (++failures <= 20) print plugin ": " message
 }
 BEGIN {
-    # SSE3, SSSE3, SSE4.1, SSE4.2 and POPCNT: beyond baseline.
-    v2_only = "^(addsubp[sd]|hadd|hsub|lddqu|movddup|movshdup|movsldup|pabs|palignr|phadd|phsub|pmaddubsw|pmulhrsw|pshufb|psign|blendv?p[sd]|pblendvb|pblendw|dpp[sd]|extractps|insertps|mpsadbw|packusdw|pcmpeqq|pcmpgtq|pextr[bdq]|pinsr[bdq]|phminposuw|pmaxs[bd]|pmaxu[wd]|pmins[bd]|pminu[wd]|pmovsx|pmovzx|pmuldq|pmulld|ptest|round[ps][sd]|pcmp[ei]str|crc32|popcnt)"
-    # AVX, AVX2 (every VEX mnemonic starts with v), BMI1, BMI2, LZCNT, MOVBE.
-    v3_only = "^v|^(andn|bextr|blsi|blsmsk|blsr|bzhi|lzcnt|tzcnt|mulx|pdep|pext|rorx|sarx|shlx|shrx|movbe)$"
+    # The instructions each wider level brings, by its name.
+    # x86-64-v2: SSE3, SSSE3, SSE4.1, SSE4.2 and POPCNT.
+    brings["x86-64-v2"] = "^(addsubp[sd]|hadd|hsub|lddqu|movddup|movshdup|movsldup|pabs|palignr|phadd|phsub|pmaddubsw|pmulhrsw|pshufb|psign|blendv?p[sd]|pblendvb|pblendw|dpp[sd]|extractps|insertps|mpsadbw|packusdw|pcmpeqq|pcmpgtq|pextr[bdq]|pinsr[bdq]|phminposuw|pmaxs[bd]|pmaxu[wd]|pmins[bd]|pminu[wd]|pmovsx|pmovzx|pmuldq|pmulld|ptest|round[ps][sd]|pcmp[ei]str|crc32|popcnt)"
+    # x86-64-v3: AVX, AVX2 (every VEX mnemonic starts with v), BMI1, BMI2,
+    # LZCNT, MOVBE.
+    brings["x86-64-v3"] = "^v|^(andn|bextr|blsi|blsmsk|blsr|bzhi|lzcnt|tzcnt|mulx|pdep|pext|rorx|sarx|shlx|shrx|movbe)$"
+    # The table: level_name[l], level_id[l], rank[name], narrowest first.
+    level_count = split(levels, rows, ";")
+    while (level_count > 0 && rows[level_count] == "") level_count--
+    for (l = 1; l <= level_count; l++) {
+        split(rows[l], fields, " ")
+        level_name[l] = fields[1]
+        level_id[l] = fields[4]
+        rank[fields[1]] = l
+        if (fields[2] == "yes") built[fields[1]] = 1
+        if (l > 1 && !(fields[1] in brings)) {
+            fail("the level table has " fields[1] ", whose instructions check_level_code.sh does not know")
+        }
+    }
+    if (level_name[1] != "x86-64") fail("the level table starts with " level_name[1] ", not x86-64")
+    v3_band = "walk_" level_id[rank["x86-64-v3"]] "::walk_band<"
     # The packed operations of a vectorised walk, SSE or AVX (v prefix).
     packed_op = "^v?(cmp[a-z]*p[sd]|blendv?p[sd]|pblendvb|shufp[sd]|unpck[lh]p[sd]|(max|min|add|sub|mul|div)p[sd]|perm)"
 }
@@ -65,14 +95,15 @@ BEGIN {
     mnemonic = $2
     if (mnemonic ~ /^(rep|repz|repnz|lock|notrack|bnd|data16|cs|ds)$/) mnemonic = $3
     line = $0
-    if (level == "baseline" && (mnemonic ~ v2_only || mnemonic ~ v3_only)) {
-        fail("baseline code in " name " has " mnemonic)
-    } else if (level == "v2" && mnemonic ~ v3_only) {
-        fail("x86-64-v2 walk " name " has " mnemonic)
-    } else if (line ~ /%zmm|%k[0-7]|\{%k/) {
-        fail(level " code in " name " uses AVX-512: " mnemonic)
+    for (l = rank[level] + 1; l <= level_count; l++) {
+        if ((level_name[l] in brings) && mnemonic ~ brings[level_name[l]]) {
+            fail(level " code in " name " has " mnemonic ", an instruction of " level_name[l])
+            break
+        }
     }
-    if (level != "baseline" && mnemonic ~ /^(call|jmp|j[a-z]+)$/ && match(line, /<[^>]*>/)) {
+    # No level of the table goes as far as AVX-512.
+    if (line ~ /%zmm|%k[0-7]|\{%k/) fail(level " code in " name " uses AVX-512: " mnemonic)
+    if (level != "x86-64" && mnemonic ~ /^(call|jmp|j[a-z]+)$/ && match(line, /<[^>]*>/)) {
         target = substr(line, RSTART + 1, RLENGTH - 2)
         sub(/\+0x[0-9a-f]+$/, "", target)
         # Another library (the C library, say) is not one of our levels.
@@ -80,30 +111,31 @@ BEGIN {
             fail(level " walk " name " calls " target)
         }
     }
-    if (level == "v3" && index(name, "walk_x86_64_v3::walk_band<") > 0) {
+    if (level == "x86-64-v3" && index(name, v3_band) > 0) {
         band[name] = 1
         if (mnemonic ~ packed_op && line ~ /%ymm/) band_ymm[name] = 1
         if (mnemonic ~ /^vperm(d|q|ps|pd)$/) fail("x86-64-v3 band walk " name " has " mnemonic)
     }
-    if (level != "baseline") {
+    if (level != "x86-64") {
         walk_names[name] = level
         if (mnemonic ~ packed_op) packed[name] = 1
     }
     seen[level] = 1
 }
 END {
-    n = split(levels, built_levels, /[,;]/)
-    for (i = 1; i <= n; i++) built[built_levels[i]] = 1
-    if (!("x86-64" in built)) fail("the levels given hold no baseline: " levels)
-    for (wider = 2; wider <= 3; wider++) {
-        if (((("x86-64-v" wider) in built) ? 1 : 0) != ((("v" wider) in seen) ? 1 : 0)) {
-            fail("x86-64-v" wider (("v" wider) in seen ? " walk found, but the build does not compile that level" : " walk not found, but the build compiles that level"))
+    if (!("x86-64" in built)) fail("the level table does not build the baseline x86-64")
+    compiled = ""
+    for (l = 1; l <= level_count; l++) {
+        if (level_name[l] in built) compiled = compiled (compiled == "" ? "" : ", ") level_name[l]
+        if (l == 1) continue
+        if (((level_name[l] in built) ? 1 : 0) != ((level_name[l] in seen) ? 1 : 0)) {
+            fail(level_name[l] ((level_name[l] in seen) ? " walk found, but the build does not compile that level" : " walk not found, but the build compiles that level"))
         }
     }
-    if (!seen["baseline"]) fail("no baseline code found")
+    if (!seen["x86-64"]) fail("no baseline code found")
     if (!("x86-64-v3" in built) || placement_only) {
         if (failures > 0) exit 1
-        print plugin ": " levels " code, each in its place" \
+        print plugin ": " compiled " code, each in its place" \
             (placement_only ? " (vectorisation not checked)" : "")
         exit 0
     }
@@ -134,18 +166,18 @@ END {
         for (t = 1; t <= 2; t++) {
             for (size = 2; size <= 4; size++) {
                 key = k ", " types[t] ", " size
-                if (("v2, " key) in vectorised && !(("v3, " key) in vectorised)) {
+                if (("x86-64-v2, " key) in vectorised && !(("x86-64-v3, " key) in vectorised)) {
                     fail("the x86-64-v3 walk of " key "x" size " is not vectorised, the x86-64-v2 one is")
                 }
                 if (length(band_key) > 0 && !(key in band_key)) {
                     fail("no x86-64-v3 band walk for " key "x" size ", though there is one for another")
                 }
-                if (size == 2 && !(("v3, " key) in vectorised)) {
+                if (size == 2 && !(("x86-64-v3, " key) in vectorised)) {
                     fail("no packed AVX code in the x86-64-v3 walk of " key "x" size)
                 }
             }
         }
     }
     if (failures > 0) exit 1
-    print plugin ": baseline, x86-64-v2 and x86-64-v3 code each in its place"
+    print plugin ": " compiled " code, each in its place, the fixed-size walks vectorised"
 }'

@@ -1,19 +1,20 @@
-// Arbitrary calls of Krestal and Lumbrin through the stand-in host, for
-// libFuzzer, each at an instruction-set level the input picks among those
-// this processor runs. Every call must end either with the message the
-// error table gives for it, having created nothing, or with outputs that
-// keep what users rely on: their shapes, every max index at an element
-// of its own window holding the returned value (or the no-choice result),
-// every mean index at its window's last element. Nothing may be read or
+// Arbitrary calls of every plug-in of plugins.list (the kernels' registry,
+// tests/pooling_kernels.h) through the stand-in host, for libFuzzer, each
+// at an instruction-set level the input picks among those this processor
+// runs. Every call must end either with the message the error table gives
+// for it, having created nothing, or with outputs of the right shapes
+// whose every value and index is what the kernel's reference gives, bit
+// for bit but where the reference leaves a NaN's bits open. Nothing may be read or
 // written outside an array (AddressSanitizer and the stand-in's guard
 // regions), nothing undefined may happen (UBSan), inputs stay as they
 // were, and no host array outlives the call.
 //
 // An input is read byte by byte from the front; bytes past its end read
 // as 0:
-//   the plug-in and the level its call takes: bit 0 the plug-in (0
-//     Krestal, 1 Lumbrin); bits 1-7, modulo 1 + the number of levels, the
-//     copy called: 0 the plug-in as delivered, whose calls take the
+//   the plug-in and the level its call takes: the byte modulo the number
+//     of plug-ins, P, the plug-in (its row in plugins.list, from 0: 0
+//     Krestal, 1 Lumbrin); the byte divided by P, modulo 1 + the number of
+//     levels, the copy called: 0 the plug-in as delivered, whose calls take the
 //     widest level this processor runs, 1 + L its copy pinned to level L
 //     (x86-64, x86-64-v2, x86-64-v3, ...), or, where this processor or
 //     build lacks that level, to the widest below it that runs here (the
@@ -41,8 +42,7 @@
 
 #include "expected_messages.h"
 #include "level_dispatch.h"
-#include "max_pool_tile.h"
-#include "mean_pool_tile.h"
+#include "pooling_kernels.h"
 #include "standin_host.h"
 
 namespace {
@@ -122,8 +122,8 @@ struct argument {
 // [1 + L] the one pinned to level L.
 constexpr int plugin_copies = 1 + instruction_level_count;
 
-// The copy an input asks for (bits 1-7 of its first byte), moved down to
-// a level that runs here.
+// The copy an input asks for (its first byte divided by the number of
+// plug-ins), moved down to a level that runs here.
 int runnable_copy(int asked) {
     if (asked == 0) return 0;
     int level = asked - 1;
@@ -132,7 +132,7 @@ int runnable_copy(int asked) {
 }
 
 struct call {
-    bool is_max = true;
+    size_t kernel = 0;  // its row in the registry
     int copy = 0;  // of plugin_copies
     int nlhs = 0;
     std::vector<argument> args;
@@ -217,8 +217,9 @@ void fill(mxArray* a, mxClassID class_id, byte_reader& in) {
 call read_call(byte_reader& in) {
     call c;
     const uint8_t first = in.next();
-    c.is_max = first % 2 == 0;
-    c.copy = runnable_copy((first >> 1) % plugin_copies);
+    const size_t kernel_count = pooling_kernels().size();
+    c.kernel = first % kernel_count;
+    c.copy = runnable_copy(static_cast<int>((first / kernel_count) % plugin_copies));
     c.nlhs = in.next() % 8;
     c.args.resize(in.next() % 5);
     for (size_t position = 0; position < c.args.size(); ++position) {
@@ -257,7 +258,7 @@ call read_call(byte_reader& in) {
 }
 
 std::string describe(const call& c) {
-    std::string text = c.is_max ? "Krestal" : "Lumbrin";
+    std::string text = pooling_kernels()[c.kernel].command;
     const instruction_level delivered =
         c.is_max ? call_level<max_pooling>() : call_level<mean_pooling>();
     text += c.copy == 0 ? std::string(" as delivered, taking ") + level_name(delivered)
@@ -311,11 +312,6 @@ const char* expected_message(const call& c) {
     return nullptr;
 }
 
-template <typename T>
-bool same_bits(T a, T b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 // Sizes as a host stores them: at least two, trailing ones dropped.
 std::vector<mwSize> host_shape(std::vector<int64_t> sizes) {
     while (sizes.size() > 2 && sizes.back() == 1) sizes.pop_back();
@@ -350,85 +346,40 @@ void check_outputs(const call& c, const standin_result& r) {
     if (n_pooled == 0) return;  // x may still have billions of empty tiles
 
     const T* xdata = static_cast<const T*>(mxGetData(x));
+    const T* pool = static_cast<const T*>(mxGetData(c.args[1].array));
     const T* values = static_cast<const T*>(mxGetData(r.outputs[0]));
     const T* idxs = static_cast<const T*>(mxGetData(r.outputs[1]));
-    const T lowest = std::numeric_limits<T>::lowest();
-    const T area = static_cast<T>(prows) * static_cast<T>(pcols);
+    const pooled<T> expected = pooling_kernels()[c.kernel].in_type<T>().reference(
+        xdata, rows, cols, nchannels * nsamples, pool[0], pool[1], 0);
+    if (static_cast<int64_t>(expected.values.size()) != n_pooled) {
+        fail(c, "the reference pooled " + std::to_string(expected.values.size()) + " windows");
+    }
     int64_t i = 0;
     for (int64_t tile = 0; tile < nchannels * nsamples; ++tile) {
-        const int64_t tile_offset = tile * rows * cols;
         for (int64_t wc = 0; wc < out_cols; ++wc) {
             for (int64_t wr = 0; wr < out_rows; ++wr, ++i) {
+                const size_t w = static_cast<size_t>(i);
+                if (value_matches(expected, w, values[w]) && same_bits(expected.idxs[w], idxs[w])) {
+                    continue;
+                }
                 const int64_t r0 = wr * prows, r_end = std::min(rows, r0 + prows);
                 const int64_t c0 = wc * pcols, c_end = std::min(cols, c0 + pcols);
-                const std::string window =
-                    "window " + std::to_string(i) + " (rows " + std::to_string(r0) + ".." +
-                    std::to_string(r_end - 1) + ", cols " + std::to_string(c0) + ".." +
-                    std::to_string(c_end - 1) + ", tile " + std::to_string(tile) + ")";
-                const T value = values[i];
-                const double index = static_cast<double>(idxs[i]);
-                if (c.is_max && same_bits(value, lowest) &&
-                    index == static_cast<double>(tile_offset)) {
-                    for (int64_t cc = c0; cc < c_end; ++cc) {
-                        for (int64_t rr = r0; rr < r_end; ++rr) {
-                            if (xdata[tile_offset + rr + rows * cc] > lowest) {
-                                fail(c, window + ": no-choice result beside a choice");
-                            }
-                        }
-                    }
-                    continue;
-                }
-                const int64_t last = tile_offset + (r_end - 1) + rows * (c_end - 1);
-                if (!c.is_max) {
-                    if (index != static_cast<double>(last + 1)) {
-                        fail(c, window + ": mean index " + std::to_string(index) +
-                                    " is not the window's last element");
-                    }
-                    T sum = T(0);
-                    for (int64_t cc = c0; cc < c_end; ++cc) {
-                        for (int64_t rr = r0; rr < r_end; ++rr)
-                            sum = sum + xdata[tile_offset + rr + rows * cc];
-                    }
-                    const T mean = sum / area;
-                    if (!(std::isnan(mean) ? std::isnan(value) : same_bits(mean, value))) {
-                        fail(c, window + ": mean " + std::to_string(value) +
-                                    " is not the sum over the area");
-                    }
-                    continue;
-                }
-                const int64_t chosen = static_cast<int64_t>(index) - 1 - tile_offset;
-                if (!(index >= 1) || std::floor(index) != index || chosen < 0 ||
-                    chosen >= rows * cols || chosen % rows < r0 || chosen % rows >= r_end ||
-                    chosen / rows < c0 || chosen / rows >= c_end) {
-                    fail(c,
-                         window + ": max index " + std::to_string(index) + " outside its window");
-                }
-                if (!same_bits(xdata[tile_offset + chosen], value)) {
-                    fail(c, window + ": x(idx) is not the max value");
-                }
-                bool before_choice = true;
-                for (int64_t cc = c0; cc < c_end; ++cc) {
-                    for (int64_t rr = r0; rr < r_end; ++rr) {
-                        const int64_t p = rr + rows * cc;
-                        if (p == chosen) {
-                            before_choice = false;
-                            continue;
-                        }
-                        const T v = xdata[tile_offset + p];
-                        if (before_choice ? v >= value : v > value) {
-                            fail(c, window + ": not the first largest element");
-                        }
-                    }
-                }
+                fail(c, "window " + std::to_string(i) + " (rows " + std::to_string(r0) + ".." +
+                            std::to_string(r_end - 1) + ", cols " + std::to_string(c0) + ".." +
+                            std::to_string(c_end - 1) + ", tile " + std::to_string(tile) +
+                            "): value " + std::to_string(values[w]) + " index " +
+                            std::to_string(idxs[w]) + ", the reference's " +
+                            std::to_string(expected.values[w]) + " and " +
+                            std::to_string(expected.idxs[w]));
             }
         }
     }
 }
 
-mex_entry krestal[plugin_copies] = {};
-mex_entry lumbrin[plugin_copies] = {};
+// Each registry row's copies, as plugin_copies orders them.
+std::vector<std::vector<mex_entry>> plugins;
 
-// Calls made of each copy, both plug-ins together, printed at exit: what
+// Calls made of each copy, all plug-ins together, printed at exit: what
 // a run put through each level.
 size_t calls_made[plugin_copies] = {};
 
@@ -452,11 +403,13 @@ mex_entry load_level_copy(const char* pattern, int level) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    krestal[0] = standin_load_plugin(KRESTAL_PLUGIN);
-    lumbrin[0] = standin_load_plugin(LUMBRIN_PLUGIN);
-    for (int level = 0; level < instruction_level_count; ++level) {
-        krestal[1 + level] = load_level_copy(KRESTAL_LEVEL_PLUGIN, level);
-        lumbrin[1 + level] = load_level_copy(LUMBRIN_LEVEL_PLUGIN, level);
+    const std::vector<const char*> delivered = POOLING_PLUGIN_FILES(_PLUGIN);
+    const std::vector<const char*> level_patterns = POOLING_PLUGIN_FILES(_LEVEL_PLUGIN);
+    for (size_t k = 0; k < pooling_kernels().size(); ++k) {
+        plugins.push_back({standin_load_plugin(delivered[k])});
+        for (int level = 0; level < instruction_level_count; ++level) {
+            plugins[k].push_back(load_level_copy(level_patterns[k], level));
+        }
     }
     standin_set_fill(standin_fill_poison);
     std::atexit(print_calls_made);
@@ -471,7 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* expected = expected_message(c);
     ++calls_made[c.copy];
 
-    standin_result r = standin_call((c.is_max ? krestal : lumbrin)[c.copy], c.nlhs, inputs);
+    standin_result r = standin_call(plugins[c.kernel][static_cast<size_t>(c.copy)], c.nlhs, inputs);
     if (r.failed) {
         if (expected == nullptr) fail(c, "a good call failed: " + r.message);
         if (r.message != expected)

@@ -4,15 +4,21 @@
 # them: qemu-user runs a program as the named processor would, and stops
 # it at the first instruction that processor lacks. The stand-in suite's
 # test programs run as a baseline x86-64 (qemu64), an x86-64-v2 (Nehalem)
-# and an x86-64-v3 (Haswell) processor, each told which level its calls
-# must take, through CTest (qemu the launcher of each test program, as
+# and an x86-64-v3 (Haswell) processor, each told the widest level its
+# calls start from and whether it prefers the SSE4.1 blends (as Intel's,
+# Nehalem and Haswell, do: the max kernel's calls that the band walk does
+# not take step down to x86-64-v2 there), through CTest (qemu the launcher
+# of each test program, as
 # cmake/pooling_test_programs.cmake has it), so a new program joins them;
 # the Octave suite, boundary tests included, runs on the baseline one. The
 # count at the end is of CTest's tests and the Octave runs.
 # CI runs it after scripts/check_reliability.sh.
-# Usage: bash scripts/test_cpu_levels.sh
+# Usage: bash scripts/test_cpu_levels.sh [BUILD_DIR]
+#   BUILD_DIR  the build folder to configure, build and test (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/levels.sh
+build=${1:-build}
 
 if [ "$(uname -m)" != x86_64 ]; then
   echo "cpu-levels: SKIPPED, this is not an x86-64 machine"
@@ -20,13 +26,13 @@ if [ "$(uname -m)" != x86_64 ]; then
 fi
 bash scripts/install_deps.sh cpu-levels
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_REQUIRE_OCTAVE=ON \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOOLING_REQUIRE_OCTAVE=ON \
   -DPOOLING_WARNINGS_AS_ERRORS=ON > /dev/null
-cmake --build build -j "$jobs" > /dev/null
+cmake --build "$build" -j "$jobs" > /dev/null
 
 failed=0
 passed=0
-log=build/cpu_level_run.log
+log=$build/cpu_level_run.log
 run() {
   local what=$1
   shift
@@ -39,10 +45,11 @@ run() {
     tail -n 40 "$log"
   fi
 }
-# The levels a differential test program, run by the given command
-# (words), records in its XML report (not the line it prints, which is for
-# people): the mean and the max kernel's calls, then those the processor
-# runs, a line each. Fails when any is missing.
+# What a differential test program, run by the given command (words),
+# records in its XML report (not the line it prints, which is for
+# people): the widest level, whether the processor prefers the SSE4.1
+# blends, the levels it runs and the reported calls' plans, a line each.
+# Fails when any is missing.
 levels_report=$(mktemp)
 trap 'rm -f "$levels_report"' EXIT
 levels_of() {
@@ -52,21 +59,16 @@ levels_of() {
     cat "$log" >&2
     return 1
   }
-  for name in call_level max_call_level levels_run_here; do
-    # Older GoogleTest writes a property as an attribute.
-    sed -n -E "s/.*(<property name=\"$name\" value=| $name=)\"([^\"]*)\".*/\2/p" \
-      "$levels_report" | grep -m 1 . || {
-      echo "cpu-levels: no $name in the XML report of $*" >&2
-      return 1
-    }
+  for name in widest_level prefers_sse_blends levels_run_here call_plans; do
+    recorded_property "$levels_report" "$name" || return 1
   done
 }
-# Every test program of build/ through CTest, under the launcher given
+# Every test program of the build through CTest, under the launcher given
 # (words): each of its tests counts. None selected is a failure, and so is
 # one whose command would not start with the launcher.
 run_programs() {
   local tests total launched summary tests_failed
-  tests=$(cd build && ctest --show-only=json-v1 -L '^(program|level)$')
+  tests=$(cd "$build" && ctest --show-only=json-v1 -L '^(program|level)$')
   total=$(grep -o '"command" *:' <<< "$tests" | wc -l)
   launched=$(grep -oF '"exec $POOLING_TEST_LAUNCHER \"$@\""' <<< "$tests" | wc -l)
   if [ "$total" -eq 0 ] || [ "$launched" -ne "$total" ]; then
@@ -74,7 +76,7 @@ run_programs() {
     echo "-- test programs: FAILED, $launched of $total tests through the launcher"
     return
   fi
-  if (cd build && POOLING_TEST_LAUNCHER="$*" ctest -L '^(program|level)$' --no-tests=error \
+  if (cd "$build" && POOLING_TEST_LAUNCHER="$*" ctest -L '^(program|level)$' --no-tests=error \
       --output-on-failure -j "$jobs") > "$log" 2>&1; then
     passed=$((passed + total))
     echo "-- test programs: $total tests passed"
@@ -90,16 +92,27 @@ run_programs() {
   grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" | tail -n 60
 }
 
-# Each model, its level, and the level of the max kernel's calls: qemu's
-# Haswell is an Intel processor, where that kernel takes x86-64-v2.
-for model_levels in qemu64:x86-64:x86-64 Nehalem:x86-64-v2:x86-64-v2 \
-    Haswell:x86-64-v3:x86-64-v2; do
-  IFS=: read -r model level max_level <<< "$model_levels"
-  echo "== Stand-in suite as a $model processor ($level; the max kernel $max_level)"
-  levels=$(levels_of qemu-x86_64 -cpu "$model" build/tests/differential_test)
-  { read -r taken; read -r max_taken; read -r runs; } <<< "$levels"
-  echo "-- calls take $taken, the max kernel's $max_taken (this processor runs: $runs)"
-  POOLING_EXPECTED_LEVEL=$level POOLING_EXPECTED_MAX_LEVEL=$max_level \
+# Each model, its level, and whether it prefers the SSE4.1 blends: qemu's
+# qemu64 is an AMD processor, its Nehalem and Haswell Intel ones. The
+# level must be one of the build's table; the calls start from the widest
+# level the build compiles up to it.
+for model_facts in qemu64:x86-64:no Nehalem:x86-64-v2:yes Haswell:x86-64-v3:yes; do
+  IFS=: read -r model model_level sse_blends <<< "$model_facts"
+  model_index=$(level_index "$build" "$model_level")
+  level=
+  while read -r name built index _; do
+    if [ "$built" = yes ] && [ "$index" -le "$model_index" ]; then level=$name; fi
+  done < <(level_table "$build")
+  # A build of the baseline alone asks no vendor: it prefers nothing.
+  if [ "$(level_names "$build" built | wc -l)" -eq 1 ]; then sse_blends=no; fi
+  echo "== Stand-in suite as a $model processor ($model_level; calls from $level," \
+    "SSE4.1 blends preferred: $sse_blends)"
+  levels=$(levels_of qemu-x86_64 -cpu "$model" "$build/tests/differential_test")
+  { read -r widest; read -r prefers; read -r runs; read -r plans; } <<< "$levels"
+  echo "-- calls take at most $widest, SSE4.1 blends preferred: $prefers" \
+    "(this processor runs: $runs)"
+  echo "-- call plans: $plans"
+  POOLING_EXPECTED_LEVEL=$level POOLING_EXPECTED_SSE_BLENDS=$sse_blends \
     run_programs qemu-x86_64 -cpu "$model"
 done
 
@@ -108,9 +121,9 @@ echo "== Octave suite as a qemu64 processor (x86-64)"
 # judged natively (scripts/test.sh), and here only its calls are.
 octave=(env POOLING_UNDER_EMULATOR=1 qemu-x86_64 -cpu qemu64 "$(command -v octave-cli)" -q -f
         --no-history)
-run "Octave suite" "${octave[@]}" tests/octave/run_octave_tests.m build/octave
+run "Octave suite" "${octave[@]}" tests/octave/run_octave_tests.m "$build/octave"
 for boundary in bad_calls repeated_calls empty_walk; do
-  run "Octave $boundary" "${octave[@]}" tests/octave/run_octave_tests.m build/octave \
+  run "Octave $boundary" "${octave[@]}" tests/octave/run_octave_tests.m "$build/octave" \
     "tests/octave/boundary/${boundary}_test.m"
 done
 

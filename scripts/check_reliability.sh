@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Reliability checks, on top of scripts/test.sh, at every x86-64
-# instruction-set level this processor runs (x86-64, x86-64-v2,
-# x86-64-v3): the stand-in suite built with AddressSanitizer and
+# instruction-set level this processor runs (the levels of the build's
+# table, pooling_levels.txt, which CMake writes from
+# core/instruction_levels.h): the stand-in suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang), the fuzzer for a bounded time from a
 # copy of the seed corpus, and the suite again under valgrind's memcheck,
 # which must report no error and no leak. CI runs it after scripts/test.sh.
 #
-# The build as delivered takes the widest level this processor runs (its
-# differential test holds it to that), and goes through the whole suite;
-# on a processor where the max kernel takes a narrower level than the mean
-# kernel, that build checks neither level for both kernels. Every other
+# The build as delivered starts every call's plan from the widest level
+# this processor runs (its differential test holds it to that), and goes
+# through the whole suite; on a processor where some calls step down from
+# it (one that prefers the SSE4.1 blends: the max kernel's calls outside
+# the band walk), that build checks no level for every call. Every other
 # level gets builds of its own pinned to it
 # (POOLING_PIN_LEVEL), build-sanitize-level-LEVEL and build-level-LEVEL:
 # no benchmark, fuzzer or Octave plug-ins there, and only the tests whose
@@ -29,7 +31,7 @@ symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=$symbolizer
 export UBSAN_OPTIONS=print_stacktrace=1
 
-all_levels=(x86-64 x86-64-v2 x86-64-v3)
+source scripts/levels.sh
 passed=0
 skipped=0
 declare -A checked  # level -> the checks that ran at it
@@ -54,34 +56,43 @@ among() {
   for word in "$@"; do [ "$word" = "$level" ] && return 0; done
   return 1
 }
-# The level the delivered calls of both kernels take, or "-" where the
-# two differ, then the levels this processor runs: as a differential test
-# program, run by the given command (words), records them in its XML
-# report. Fails when any is missing or not a level's name.
+# Why a level of the table gets no pass here: the build has no walk for
+# it, or the processor (words) does not run it.
+not_run() {
+  if among "$1" "${built_levels[@]}"; then
+    echo "$2 does not run $1"
+  else
+    echo "clang-14 builds no walk for $1"
+  fi
+}
+# What a differential test program, run by the given command (words),
+# records in its XML report: the widest level, in report_widest; the one
+# level every reported call takes, or "-" where they take more than one,
+# in report_level; whether the processor prefers the SSE4.1 blends (yes or
+# no), in report_sse_blends; the levels the processor runs, in the array
+# report_runs. Fails when any is missing or not a level's name.
 levels_report=$(mktemp)
 trap 'rm -f "$levels_report"' EXIT
 levels_of() {
-  local taken max_taken runs level
+  local plans taken runs level
   rm -f "$levels_report"
   "$@" --gtest_filter='Levels.*' --gtest_brief=1 --gtest_output="xml:$levels_report" >&2 ||
     return 1
-  if ! { taken=$(recorded call_level) && max_taken=$(recorded max_call_level) &&
-         runs=$(recorded levels_run_here); }; then
-    echo "check_reliability: no levels in the XML report of $*" >&2
-    return 1
-  fi
-  for level in $taken $max_taken $runs; do
+  report_widest=$(recorded_property "$levels_report" widest_level) &&
+    report_sse_blends=$(recorded_property "$levels_report" prefers_sse_blends) &&
+    runs=$(recorded_property "$levels_report" levels_run_here) &&
+    plans=$(recorded_property "$levels_report" call_plans) || return 1
+  taken=$(planned_levels "$plans")
+  for level in $report_widest $taken $runs; do
     among "$level" "${all_levels[@]}" && continue
     echo "check_reliability: $* reports a level \"$level\", none of ${all_levels[*]}" >&2
     return 1
   done
-  [ "$taken" = "$max_taken" ] || taken=-
-  echo "$taken $runs"
-}
-# A property of that report: older GoogleTest writes it as an attribute.
-recorded() {
-  sed -n -E "s/.*(<property name=\"$1\" value=| $1=)\"([^\"]*)\".*/\2/p" "$levels_report" |
-    grep -m 1 .
+  report_level=$taken
+  [ "$taken" = "$report_widest" ] || report_level=-
+  read -ra report_runs <<< "$runs"
+  echo "-- calls start from $report_widest, the reported ones take: $(echo $taken)" \
+    "(SSE4.1 blends preferred: $report_sse_blends; this processor runs: $runs)"
 }
 # The test programs of a build (or the level ones: labels as
 # cmake/pooling_test_programs.cmake gives them) through CTest, each under
@@ -108,14 +119,15 @@ begin "Stand-in suite under AddressSanitizer and UndefinedBehaviorSanitizer, as 
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_FUZZ=ON
 cmake --build build-sanitize -j "$jobs"
-levels=$(levels_of build-sanitize/tests/differential_test)
-read -r widest runs_here <<< "$levels"
-read -ra runs_here <<< "$runs_here"
-if [ "$widest" = - ]; then
-  echo "-- the kernels' calls take different levels here (this processor runs: ${runs_here[*]})"
-else
-  echo "-- calls take $widest, the widest level this processor runs (it runs: ${runs_here[*]})"
-fi
+table=$(level_names build-sanitize)
+mapfile -t all_levels <<< "$table"
+table=$(level_names build-sanitize built)
+mapfile -t built_levels <<< "$table"
+levels_of build-sanitize/tests/differential_test
+widest=$report_level
+sse_blends=$report_sse_blends
+runs_here=("${report_runs[@]}")
+[ "$widest" = - ] && echo "-- so this build checks no level for every call"
 (cd build-sanitize && ctest --output-on-failure -j "$jobs")
 [ "$widest" != - ] && checked[$widest]=sanitizers
 end
@@ -124,7 +136,7 @@ for level in "${all_levels[@]}"; do
   [ "$level" = "$widest" ] && continue
   if ! among "$level" "${runs_here[@]}"; then
     skip "Stand-in suite under AddressSanitizer and UndefinedBehaviorSanitizer at $level" \
-      "this processor does not run $level"
+      "$(not_run "$level" "this processor")"
     continue
   fi
   begin "Stand-in suite under AddressSanitizer and UndefinedBehaviorSanitizer at $level"
@@ -133,7 +145,8 @@ for level in "${all_levels[@]}"; do
     -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_SANITIZE=ON -DPOOLING_BENCHMARKS=OFF \
     -DPOOLING_PIN_LEVEL="$level"
   cmake --build "$tree" -j "$jobs"
-  POOLING_EXPECTED_LEVEL=$level POOLING_EXPECTED_MAX_LEVEL=$level run_programs "$tree" '^level$'
+  POOLING_EXPECTED_LEVEL=$level POOLING_EXPECTED_SSE_BLENDS=$sse_blends \
+    run_programs "$tree" '^level$'
   checked[$level]=sanitizers
   end
 done
@@ -162,12 +175,13 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOOLING_WARNINGS_AS_ERRORS=ON
 cmake --build build -j "$jobs"
 # valgrind runs the program on a processor of its own, which may lack a
 # level the real one has.
-levels=$(levels_of "${valgrind[@]}" build/tests/differential_test)
-read -r valgrind_widest valgrind_runs <<< "$levels"
-read -ra valgrind_runs <<< "$valgrind_runs"
+levels_of "${valgrind[@]}" build/tests/differential_test
+valgrind_widest=$report_level
+valgrind_sse_blends=$report_sse_blends
+valgrind_runs=("${report_runs[@]}")
 for level in "${all_levels[@]}"; do
   if ! among "$level" "${runs_here[@]}"; then
-    skip "Stand-in suite under valgrind memcheck at $level" "this processor does not run $level"
+    skip "Stand-in suite under valgrind memcheck at $level" "$(not_run "$level" "this processor")"
     continue
   elif ! among "$level" "${valgrind_runs[@]}"; then
     skip "Stand-in suite under valgrind memcheck at $level" \
@@ -185,15 +199,15 @@ for level in "${all_levels[@]}"; do
       -DPOOLING_BENCHMARKS=OFF -DPOOLING_PIN_LEVEL="$level"
     cmake --build "$tree" -j "$jobs"
     # The other programs (the stand-in host's own test) do not depend on
-    # the level: they run as delivered, or, where valgrind's kernels take
-    # different levels there, in the widest pinned build.
+    # the level: they run as delivered, or, where valgrind's calls take
+    # more than one level there, in the widest pinned build.
     labels='^level$'
     if [ "$valgrind_widest" = - ] && [ "$level" = "${valgrind_runs[-1]}" ]; then
       labels=$programs
     fi
   fi
   POOLING_TEST_LAUNCHER="${valgrind[*]}" POOLING_EXPECTED_LEVEL=$level \
-    POOLING_EXPECTED_MAX_LEVEL=$level run_programs "$tree" "$labels"
+    POOLING_EXPECTED_SSE_BLENDS=$valgrind_sse_blends run_programs "$tree" "$labels"
   checked[$level]+=" valgrind"
   end
 done

@@ -53,16 +53,58 @@ if(POOLING_REQUIRE_OCTAVE AND NOT OCTAVE_CLI)
   message(FATAL_ERROR "Octave suite: octave-cli not found")
 endif()
 
+# The source tree as make is to name it from the top of the build tree,
+# where it runs: make splits file names at spaces, and a relative path
+# leaves out the folders the two trees share, spaces and all. Where the
+# source tree's own folders hold a space, a link to it in the build tree
+# stands in.
+function(octave_make_source_dir result)
+  file(RELATIVE_PATH source_dir ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  if(source_dir STREQUAL "")
+    set(source_dir .)
+  endif()
+  if(source_dir MATCHES " ")
+    set(link ${CMAKE_BINARY_DIR}/octave_source_tree)
+    set(target_now)
+    if(IS_SYMLINK ${link})
+      file(READ_SYMLINK ${link} target_now)
+    endif()
+    if(NOT target_now STREQUAL CMAKE_SOURCE_DIR)
+      file(REMOVE ${link})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR} ${link} RESULT failed SYMBOLIC)
+      if(NOT failed EQUAL 0)
+        message(FATAL_ERROR "Octave plug-ins: make cannot name the source tree from the build "
+          "tree (\"${source_dir}\" holds a space), and the link ${link} to it failed: ${failed}")
+      endif()
+    endif()
+    set(source_dir octave_source_tree)
+  endif()
+  set(${result} ${source_dir} PARENT_SCOPE)
+endfunction()
+
 # A target that runs package/src/Makefile for the given plug-ins, each
 # given as NAME SOURCE HELP (paths under the source tree; HELP may be
-# "-" for none), writing NAME.mex and its help file to OUT_DIR. The front
-# end's sources are linked in when FRONT is true. Make itself decides what
-# is out of date, so the target runs on every build.
+# "-" for none), writing NAME.mex and its help file to OUT_DIR (in the
+# build tree). The front end's sources are linked in when FRONT is true.
+# Make runs at the top of the build tree, and every path it is given is
+# relative, so that spaces in the folders above either tree do not reach
+# it. Make itself decides what is out of date, so the target runs on
+# every build.
 function(add_octave_make_target target out_dir front)
+  octave_make_source_dir(source_dir)
+  file(RELATIVE_PATH out_relative ${CMAKE_BINARY_DIR} ${out_dir})
+  file(RELATIVE_PATH obj_relative ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/${target}.objects)
+  if(out_relative STREQUAL "")
+    set(out_relative .)
+  endif()
+  if(out_relative MATCHES "^\\.\\.(/|$)" OR "${out_relative}/${obj_relative}" MATCHES " ")
+    message(FATAL_ERROR "Octave plug-ins: ${out_dir} must be a folder of the build tree, "
+      "and no folder under it may hold a space")
+  endif()
   set(make_arguments
-    -f ${CMAKE_SOURCE_DIR}/package/src/Makefile
-    SOURCE_DIR=${CMAKE_SOURCE_DIR} OUT_DIR=${out_dir} HELP_DIR=${out_dir}
-    OBJ_DIR=${CMAKE_CURRENT_BINARY_DIR}/${target}.objects
+    -f ${source_dir}/package/src/Makefile
+    SOURCE_DIR=${source_dir} OUT_DIR=${out_relative} HELP_DIR=${out_relative}
+    OBJ_DIR=${obj_relative}
     MKOCTFILE=${MKOCTFILE} OCTAVE_CONFIG=${OCTAVE_CONFIG})
   if(front)
     list(APPEND make_arguments "FRONT_SOURCES=${POOLING_FRONT_RELATIVE_SOURCES}")
@@ -101,6 +143,7 @@ function(add_octave_make_target target out_dir front)
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MAKELEVEL --unset=MFLAGS
             CXX=${CMAKE_CXX_COMPILER}
             ${POOLING_GNU_MAKE} --no-print-directory -j ${jobs} "PLUGINS=${names}" ${make_arguments}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     BYPRODUCTS ${outputs}
     COMMENT "Octave plug-ins ${names} (mkoctfile --mex)"
     VERBATIM)

@@ -12,5 +12,25 @@ cmake --build build -j "$jobs"
 # --test-dir, and its ctest finds no tests elsewhere, which alone it takes
 # for a pass.
 (cd build && ctest --output-on-failure --no-tests=error -j "$jobs")
+# The CMake route where the source and build folders' paths hold spaces,
+# which make splits file names at: a copy of the tree, its Octave
+# plug-ins built and the Octave suite run on them.
+spaces="build/cmake spaces"
+rm -rf "$spaces"
+mkdir -p "$spaces/source tree"
+tar -cf - --exclude=./.git --exclude=./build --exclude='./build-*' . | tar -xf - -C "$spaces/source tree"
+if cmake -S "$spaces/source tree" -B "$spaces/build dir" -DCMAKE_BUILD_TYPE=Release \
+     -DPOOLING_REQUIRE_OCTAVE=ON -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_BENCHMARKS=OFF \
+     > "$spaces/log" 2>&1 &&
+   cmake --build "$spaces/build dir" -j "$jobs" --target octave_plugins >> "$spaces/log" 2>&1 &&
+   octave-cli -q -f --no-history tests/octave/run_octave_tests.m "$spaces/build dir/octave" \
+     >> "$spaces/log" 2>&1; then
+  echo "CMake build with spaces in its paths: $(tail -n 1 "$spaces/log")"
+  rm -rf "$spaces"
+else
+  tail -n 30 "$spaces/log"
+  echo "test.sh: the CMake build in \"$spaces\" failed; its log is $spaces/log" >&2
+  exit 1
+fi
 # The instruction-set level the plug-ins' calls take on this machine.
 build/tests/differential_test --gtest_filter='Levels.*' --gtest_brief=1 | grep '^\[ level'

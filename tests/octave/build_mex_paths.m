@@ -27,7 +27,10 @@ out_dir = 'my mex';
 failures = {};
 if numel(args) == 2
   build_mex(out_dir, true);
-  expected = {'Krestal.m', 'Krestal.mex', 'Lumbrin.m', 'Lumbrin.mex'};
+  % Each command of the tree's plugins.list: its help file and its .mex.
+  commands = regexp(fileread(fullfile(tree, 'plugins.list')), '(?m)^([A-Za-z]\w*) ', 'tokens');
+  commands = [commands{:}];
+  expected = sort([strcat(commands, '.m'), strcat(commands, '.mex')]);
   listing = dir(out_dir);
   found = sort(setdiff({listing.name}, {'.', '..'}));
   if ~isequal(found, expected)

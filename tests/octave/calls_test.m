@@ -1,10 +1,10 @@
-## Both commands called as Octave users call them: the outputs' classes and
-## sizes as Octave reports them, empty and 5-D inputs, the forms a
-## pooling_shape comes in, and the number of outputs asked for.
+## Every command of plugins.list called as Octave users call them: the
+## outputs' classes and sizes as Octave reports them, empty and 5-D inputs,
+## the forms a pooling_shape comes in, and the number of outputs asked for.
 
-%!shared commands, oracles
-%! commands = {@Krestal, @Lumbrin};
-%! oracles = {@max_pool_oracle, @mean_pool_oracle};
+%!shared plugins, commands
+%! plugins = pooling_plugins ();
+%! commands = cellfun (@str2func, {plugins.command}, "uniformoutput", false);
 
 ## Octave drops trailing singleton sizes of max_value; idxs is a column.
 %!test
@@ -18,7 +18,7 @@
 %!   [6 5 3 2],    [3 3 3 2]
 %!   [4 4 1 1],    [2 2]
 %! };
-%! for f = 1:2
+%! for f = 1:numel (commands)
 %!   for cls = {"single", "double"}
 %!     for k = 1:rows (cases)
 %!       x = rand (cases{k, 1}, cls{1});
@@ -40,7 +40,7 @@
 %!   [4 4 3 0],    [2 2 3 0]
 %!   [0 4 3 2],    [0 2 3 2]
 %! };
-%! for f = 1:2
+%! for f = 1:numel (commands)
 %!   for cls = {"single", "double"}
 %!     for k = 1:rows (cases)
 %!       [v, ix] = commands{f} (zeros (cases{k, 1}, cls{1}), cast ([2 2], cls{1}));
@@ -55,9 +55,9 @@
 ## 5-D input are pooled.
 %!test
 %! x = reshape (randperm (192), [4 4 2 3 2]);
-%! for f = 1:2
+%! for f = 1:numel (commands)
 %!   [v, ix] = commands{f} (x, [2 2]);
-%!   [ev, eix] = oracles{f} (reshape (x(1:96), [4 4 2 3]), [2 2]);
+%!   [ev, eix] = pool_oracle (plugins(f).reference, reshape (x(1:96), [4 4 2 3]), [2 2]);
 %!   assert (size (v), [2 2 2 3]);
 %!   assert (size (ix), [24 1]);
 %!   assert_same_bits (v, ev, func2str (commands{f}));
@@ -67,7 +67,7 @@
 ## A window [2 3] given as a row, a column, or 1 x 3 with a third element
 ## that is ignored.
 %!test
-%! for f = 1:2
+%! for f = 1:numel (commands)
 %!   for cls = {"single", "double"}
 %!     x = rand (7, 8, 2, cls{1});
 %!     [v, ix] = commands{f} (x, cast ([2 3], cls{1}));
@@ -84,7 +84,7 @@
 ## output, and with three, each written as a user writes it.
 %!test
 %! m = expected_messages ();
-%! for name = {"Krestal", "Lumbrin"}
+%! for name = {plugins.command}
 %!   for call = {"%s (ones (4), [2 2])", "v = %s (ones (4), [2 2]);", ...
 %!               "[v, ix, extra] = %s (ones (4), [2 2]);"}
 %!     code = sprintf (call{1}, name{1});

@@ -46,7 +46,8 @@
 %!   {zeros(65536, 32768, 0), [2 2]},     2, m.data_too_large
 %!   {zeros(2, 2, 1, 1, 0), [2 2]},       2, m.empty_beyond_four
 %! };
-%! for command = {"Krestal", "Lumbrin"}
+%! plugins = pooling_plugins ();
+%! for command = {plugins.command}
 %!   for k = 1:rows (cases)
 %!     [args, nout, text] = cases{k, :};
 %!     message = call_with (str2func (command{1}), args, nout);
@@ -57,7 +58,8 @@
 
 ## The largest sizes that fit still pass the checks.
 %!test
-%! for command = {@Krestal, @Lumbrin}
+%! plugins = pooling_plugins ();
+%! for command = cellfun (@str2func, {plugins.command}, "uniformoutput", false)
 %!   [v, ix] = command{1} (zeros (2^31 - 1, 0), [2^31 - 1, 1]);
 %!   assert (size (v), [1 0]);
 %!   [v, ix] = command{1} (ones (3, 2), [2^31 - 1, 2^31 - 1]);

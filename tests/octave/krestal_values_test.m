@@ -1,53 +1,10 @@
-## Krestal's values and indices in Octave, against hand-worked fixtures and
-## a plain loop (max_pool_oracle), bit for bit; and the uses people make of
-## its outputs.
+## Krestal's values and indices in Octave against a plain loop (pool_oracle
+## with max_reference), bit for bit, and the uses people make of its
+## outputs; its hand-worked cases are worked_cases_test's.
 
 %!function [v, ix] = krestal (x, pooling_shape)
 %!  [v, ix] = Krestal (x, cast (pooling_shape, class (x)));
 %!endfunction
-
-## Hand-worked windows: {x, pooling_shape, max_value, idxs}.
-%!test
-%! cases = {
-%!   reshape(1:16, 4, 4),  [2 2], [6 14; 8 16],  [6; 8; 14; 16]  # whole windows
-%!   reshape(1:9, 3, 3),   [2 2], [5 8; 6 9],    [5; 6; 8; 9]    # cut off at the edges
-%!   [7 7; 7 7],           [2 2], 7,             1               # ties: the first stays
-%!   [NaN 1; 2 NaN],       [2 2], 2,             2               # NaN never chosen
-%!   [1 Inf; Inf 2],       [2 2], Inf,           2               # first of several +Inf
-%!   [-5 -3; -4 -6],       [2 2], -3,            3               # all negative
-%!   reshape(1:10, 5, 2),  [2 1], [2 7; 4 9; 5 10], [2; 4; 5; 7; 9; 10]  # last window row of one
-%!   reshape(1:6, 3, 2),   [5 1], [3 6],         [3; 6]          # window taller than the image
-%! };
-%! for cls = {"single", "double"}
-%!   for k = 1:rows (cases)
-%!     [v, ix] = krestal (cast (cases{k, 1}, cls{1}), cases{k, 2});
-%!     what = sprintf ("case %d, %s", k, cls{1});
-%!     assert_same_bits (v, cast (cases{k, 3}, cls{1}), what);
-%!     assert_same_bits (ix, cast (cases{k, 4}, cls{1}), what);
-%!   endfor
-%! endfor
-
-## The two zeros compare equal, so whichever comes first in the window stays.
-%!test
-%! for cls = {"single", "double"}
-%!   [v, ix] = krestal (cast ([-0; 0], cls{1}), [2 1]);
-%!   assert_same_bits (v, -zeros (1, cls{1}));
-%!   assert_same_bits (ix, ones (1, cls{1}));
-%!   [v, ix] = krestal (cast ([0; -0], cls{1}), [2 1]);
-%!   assert_same_bits (v, zeros (1, cls{1}));
-%!   assert_same_bits (ix, ones (1, cls{1}));
-%! endfor
-
-## A window with nothing to choose (all NaN, -Inf or -realmax) gives
-## -realmax and the 0-based start of its image: 0, 4, 8 and 12 here.
-%!test
-%! for cls = {"single", "double"}
-%!   lowest = -realmax (cls{1});
-%!   x = cast (cat (3, NaN (2), -Inf (2), lowest * ones (2), [NaN -Inf; lowest 1]), cls{1});
-%!   [v, ix] = krestal (x, [2 2]);
-%!   assert_same_bits (v, cast (reshape ([lowest lowest lowest 1], 1, 1, 4), cls{1}));
-%!   assert_same_bits (ix, cast ([0; 4; 8; 16], cls{1}));
-%! endfor
 
 ## Every window shape up to one past the image, on distinct values with
 ## planted ties, NaN, -Inf, -realmax and both zeros.
@@ -62,7 +19,7 @@
 %! x(1:2, 1:2, 2, 1) = NaN;               # a window with no choice
 %! xs = single (x);
 %! xs(100) = -realmax ("single");
-%! assert_matches_oracle (@Krestal, @max_pool_oracle, {xs, x}, 6, 8);
+%! assert_matches_oracle (@Krestal, @(x, p) pool_oracle (max_reference (), x, p), {xs, x}, 6, 8);
 
 ## x(idxs) is max_value(:); each element is chosen by at most one window.
 %!test

@@ -1,37 +1,10 @@
-## Lumbrin's means and indices in Octave, against hand-worked fixtures and
-## a plain loop (mean_pool_oracle), bit for bit.
+## Lumbrin's means and indices in Octave against a plain loop (pool_oracle
+## with mean_reference), bit for bit; its hand-worked cases are
+## worked_cases_test's.
 
 %!function [v, ix] = lumbrin (x, pooling_shape)
 %!  [v, ix] = Lumbrin (x, cast (pooling_shape, class (x)));
 %!endfunction
-
-## Hand-worked windows: {x, pooling_shape, max_value, idxs}. Every window
-## divides by the full area, also where it is cut off at an edge.
-%!test
-%! cases = {
-%!   reshape(1:16, 4, 4), [2 2], [3.5 11.5; 5.5 13.5], [6; 8; 14; 16]
-%!   ones(3),             [2 2], [1 0.5; 0.5 0.25],    [5; 6; 8; 9]
-%!   reshape(1:6, 3, 2),  [4 1], [1.5 3.75],           [3; 6]   # window taller than the image
-%!   reshape(1:6, 3, 2),  [4 2], 2.625,                6
-%!   [1 NaN; 2 3],        [2 2], NaN,                  4
-%!   [1 Inf; 2 3],        [2 2], Inf,                  4
-%!   [-Inf Inf; 2 3],     [2 2], NaN,                  4
-%! };
-%! for cls = {"single", "double"}
-%!   for k = 1:rows (cases)
-%!     [v, ix] = lumbrin (cast (cases{k, 1}, cls{1}), cases{k, 2});
-%!     what = sprintf ("case %d, %s", k, cls{1});
-%!     assert_same_bits (v, cast (cases{k, 3}, cls{1}), what);
-%!     assert_same_bits (ix, cast (cases{k, 4}, cls{1}), what);
-%!   endfor
-%! endfor
-
-## A window of -0 sums to +0, because the sum starts from +0.
-%!test
-%! for cls = {"single", "double"}
-%!   [v, ~] = lumbrin (-zeros (2, cls{1}), [2 2]);
-%!   assert_same_bits (v, zeros (1, cls{1}));
-%! endfor
 
 ## In single, an area single cannot hold exactly is rounded before the
 ## division: a 4097 x 4097 window divides by 16785408, not 16785409.
@@ -60,7 +33,7 @@
 %! x([20 150]) = Inf;
 %! x(151) = -Inf;
 %! x([60 61]) = [-0 0];
-%! assert_matches_oracle (@Lumbrin, @mean_pool_oracle, {single(x), x}, 6, 8);
+%! assert_matches_oracle (@Lumbrin, @(x, p) pool_oracle (mean_reference (), x, p), {single(x), x}, 6, 8);
 
 ## The gradient of mean pooling, as the README gives it: each dy divided by
 ## the full window area, spread over its window and cut off at the edges;

@@ -11,7 +11,8 @@
 %!endfunction
 
 %!test
-%! for name = {"Krestal", "Lumbrin"}
+%! plugins = pooling_plugins ();
+%! for name = {plugins.command}
 %!   [folder, stem, ext] = fileparts (which (name{1}));
 %!   assert ([stem ext], [name{1} ".mex"]);
 %!   assert (exist (fullfile (folder, [name{1} ".m"]), "file"), 2);

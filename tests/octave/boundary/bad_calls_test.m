@@ -44,9 +44,8 @@
 %!    fault = sprintf ("sizes %s and %s, expected %s and [%d 1]", mat2str (size (v)),
 %!                     mat2str (size (ix)), mat2str (expected), prod (expected));
 %!  elseif (numel (v) > 0)
-%!    oracles = struct ("Krestal", @max_pool_oracle, "Lumbrin", @mean_pool_oracle);
-%!    oracle = oracles.(name);
-%!    [ev, eix] = oracle (args{:});
+%!    plugins = pooling_plugins ();
+%!    [ev, eix] = pool_oracle (plugins(strcmp (name, {plugins.command})).reference, args{:});
 %!    try
 %!      assert_same_bits (v, ev, "max_value");
 %!      assert_same_bits (ix, eix, "idxs");
@@ -70,7 +69,8 @@
 ## wrong, after printing the outcome of each.
 %!function run_cases (cases)
 %!  faults = {};
-%!  for name = {"Krestal", "Lumbrin"}
+%!  plugins = pooling_plugins ();
+%!  for name = {plugins.command}
 %!    command = str2func (name{1});
 %!    for k = 1:rows (cases)
 %!      [label, args, nout, expected] = cases{k, :};

@@ -13,7 +13,8 @@
 %!   "zeros(0, 2^31-1, 2^31-1)",            {0, 2^31-1, 2^31-1},    [1 1], [0, 2^31-1, 2^31-1]
 %!   "zeros(0, 1, 2^31-1, 2^31-1)",         {0, 1, 2^31-1, 2^31-1}, [2 2], [0, 1, 2^31-1, 2^31-1]
 %! };
-%! for command = {@Krestal, @Lumbrin}
+%! plugins = pooling_plugins ();
+%! for command = cellfun (@str2func, {plugins.command}, "uniformoutput", false)
 %!   for cls = {"double", "single"}
 %!     for k = 1:rows (cases)
 %!       [label, sizes, pool, expected] = cases{k, :};

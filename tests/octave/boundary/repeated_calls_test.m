@@ -42,7 +42,8 @@
 %!    {zeros(2, 2, 1, 1, 0), [2 2]}
 %!  };
 %!  calls = {};
-%!  for command = {"Krestal", "Lumbrin"}
+%!  plugins = pooling_plugins ();
+%!  for command = {plugins.command}
 %!    for k = 1:numel (good)
 %!      calls(end+1, :) = {command{1}, good{k}, true};
 %!    endfor
@@ -70,18 +71,22 @@
 %!  endfor
 %!endfunction
 
-## One round: `count` calls, then both plug-ins unloaded; the next call
+## One round: `count` calls, then every plug-in unloaded; the next call
 ## loads them again.
 %!function call_and_unload (calls, count, plugins)
 %!  make_calls (calls, count);
-%!  assert (is_mapped (plugins{1}) && is_mapped (plugins{2}));
-%!  clear Krestal Lumbrin
-%!  assert (! is_mapped (plugins{1}) && ! is_mapped (plugins{2}));
+%!  assert (all (cellfun (@is_mapped, plugins)));
+%!  commands = pooling_plugins ();
+%!  for name = {commands.command}
+%!    clear (name{1});
+%!  endfor
+%!  assert (! any (cellfun (@is_mapped, plugins)));
 %!endfunction
 
 %!testif ; exist ("/proc/self/status", "file") && exist ("/proc/self/maps", "file")
 %! calls = mixed_calls ();
-%! plugins = {which("Krestal"), which("Lumbrin")};
+%! commands = pooling_plugins ();
+%! plugins = cellfun (@which, {commands.command}, "uniformoutput", false);
 %! rounds = 10;
 %! calls_per_round = 1000;
 %! for warm_up = 1:2

@@ -11,9 +11,9 @@ foreach(file ${files})
   get_filename_component(folder ${package}/src/${relative} DIRECTORY)
   file(COPY ${file} DESTINATION ${folder})
 endforeach()
-file(COPY ${generated}/DESCRIPTION ${generated}/CITATION DESTINATION ${package})
+file(COPY ${generated}/DESCRIPTION ${generated}/CITATION ${generated}/INDEX DESTINATION ${package})
 file(COPY ${generated}/src/plugins.mk ${source_root}/package/src/Makefile DESTINATION ${package}/src)
-file(COPY ${source_root}/NEWS ${source_root}/package/INDEX DESTINATION ${package})
+file(COPY ${source_root}/NEWS DESTINATION ${package})
 configure_file(${source_root}/LICENSE ${package}/COPYING COPYONLY)
 
 # Every member's time is the release date at noon UTC, the time of the

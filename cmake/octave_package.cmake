@@ -1,7 +1,8 @@
 # The Octave package pooling-<version>.tar.gz, assembled at build time from
 # the project's own sources and help files: the plug-ins registered with
 # add_octave_plugin, the front end, DESCRIPTION, CITATION, COPYING
-# (LICENSE), NEWS, INDEX and src/Makefile. Written to POOLING_PACKAGE_DIR
+# (LICENSE), NEWS, INDEX (its commands those of the plug-ins) and
+# src/Makefile. Written to POOLING_PACKAGE_DIR
 # by the target octave_package (part of the default build whenever Octave
 # is found), together with the debian/ folder scripts/package.sh builds
 # the .deb with.
@@ -47,6 +48,10 @@ function(add_octave_package)
   # CITATION, what `citation pooling` prints, takes the release's year.
   string(SUBSTRING ${POOLING_RELEASE_DATE} 0 4 POOLING_RELEASE_YEAR)
   configure_file(${source_root}/package/CITATION.in ${generated}/CITATION @ONLY)
+  # INDEX, the commands `pkg describe` lists: every plug-in's.
+  list(TRANSFORM plugins PREPEND " " OUTPUT_VARIABLE index_commands)
+  list(JOIN index_commands "\n" POOLING_INDEX_COMMANDS)
+  configure_file(${source_root}/package/INDEX.in ${generated}/INDEX @ONLY)
   file(WRITE ${generated}/src/plugins.mk.new "${make_lists}\n")
   configure_file(${generated}/src/plugins.mk.new ${generated}/src/plugins.mk COPYONLY)
   # The commands whose help files debian/check.m tests.
@@ -86,8 +91,9 @@ function(add_octave_package)
     "set(gzip \"${POOLING_GZIP}\")\n")
   configure_file(${manifest}.new ${manifest} COPYONLY)
 
-  set(templates ${generated}/DESCRIPTION ${generated}/CITATION ${generated}/src/plugins.mk ${source_root}/package/src/Makefile
-    ${source_root}/LICENSE ${source_root}/NEWS ${source_root}/package/INDEX)
+  set(templates ${generated}/DESCRIPTION ${generated}/CITATION ${generated}/INDEX
+    ${generated}/src/plugins.mk ${source_root}/package/src/Makefile
+    ${source_root}/LICENSE ${source_root}/NEWS)
   add_custom_command(OUTPUT ${POOLING_PACKAGE_TARBALL}
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DOUT_DIR=${POOLING_PACKAGE_DIR}
             -P ${source_root}/cmake/assemble_octave_package.cmake

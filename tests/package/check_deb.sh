@@ -48,8 +48,15 @@ expect Depends "$depends" "(^|, )$octave_abi(,|\$)"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
 arch_dir="usr/lib/[a-z0-9_-]+/octave/packages/$name-$version/[a-z0-9_]+-[a-z0-9_-]+-api-v[0-9]+"
 info_dir="usr/share/octave/packages/$name-$version/packinfo"
-expected=(
-  "$arch_dir/Krestal\.m" "$arch_dir/Krestal\.mex" "$arch_dir/Lumbrin\.m" "$arch_dir/Lumbrin\.mex"
+# The package's commands, as its Makefile builds them: each one's help
+# file and .mex.
+commands=$(tar -xzOf "$tarball" --wildcards '*/src/plugins.mk' | sed -n 's/^PLUGINS := //p')
+[ -n "$commands" ] || { echo "$tarball: no PLUGINS in src/plugins.mk" >&2; exit 1; }
+expected=()
+for command in $commands; do
+  expected+=("$arch_dir/$command\.m" "$arch_dir/$command\.mex")
+done
+expected+=(
   "$info_dir/CITATION" "$info_dir/DESCRIPTION" "$info_dir/INDEX" "$info_dir/NEWS"
   "usr/share/doc/octave-$name/NEWS" "usr/share/doc/octave-$name/changelog\.Debian\.gz"
   "usr/share/doc/octave-$name/copyright")
@@ -63,7 +70,7 @@ fi
 for pattern in "${expected[@]}"; do
   expect "the file list" "$files" "^$pattern\$"
 done
-# Both help files sit in one folder with their .mex files.
+# The help files sit in one folder with their .mex files.
 [ "$(grep -E '\.(m|mex)$' <<< "$files" | xargs -n1 dirname | sort -u | wc -l)" -eq 1 ] || {
   echo "$deb: the .mex and help files are not in one folder" >&2; failures=$((failures + 1)); }
 

@@ -35,9 +35,9 @@ inline V in_halves(const V& x, const V& y) {
 }
 
 // The window rows of each lane's windows from one column of the window:
-// v[k] holds elements k * group_windows to (k + 1) * group_windows - 1 of the column in each half; g[rr]
-// gets row rr of every window, window w of a half in lane w of that half
-// (for 3x3 single in the lane order 0, 3, 2, 1, which band_order undoes).
+// v[k] holds elements k * group_windows to (k + 1) * group_windows - 1 of the column in each half;
+// g[rr] gets row rr of every window, window w of a half in lane w of that half (for 3x3 single in
+// the lane order 0, 3, 2, 1, which band_order undoes).
 template <typename T, int32_t window_size, typename V>
 inline void gather_window_rows(const V (&v)[static_cast<size_t>(window_size)],
                                V (&g)[static_cast<size_t>(window_size)]) {
@@ -130,10 +130,10 @@ __attribute__((always_inline)) inline void pool_group_pair(
     code_lanes code[vectors_per_pair];
     for (int j = 0; j < vectors_per_pair; ++j) Kernel::template start_lanes<T>(m[j], code[j]);
     // Unrolled, so that every code is a constant or made once per call.
-POOLING_UNROLL_4
+    POOLING_UNROLL_4
     for (int32_t cc = 0; cc < window_size; ++cc) {
         vec v[vectors_per_pair][static_cast<size_t>(window_size)];
-POOLING_UNROLL_4
+        POOLING_UNROLL_4
         for (int32_t k = 0; k < window_size; ++k) {
             half ha, hb;
             std::memcpy(&ha, a + rows * cc + group_windows * k, sizeof ha);
@@ -150,7 +150,7 @@ POOLING_UNROLL_4
         for (int j = 0; j < vectors_per_pair; ++j) {
             vec g[static_cast<size_t>(window_size)];
             gather_window_rows<T, window_size>(v[j], g);
-POOLING_UNROLL_4
+            POOLING_UNROLL_4
             for (int32_t rr = 0; rr < window_size; ++rr) {
                 code_lanes c;
                 if constexpr (Kernel::codes_are_offsets) {
@@ -177,8 +177,7 @@ POOLING_UNROLL_4
             words w;
             std::memcpy(&w, &code[j], sizeof w);
             chosen = __builtin_shufflevector(__builtin_shufflevector(w, w, 0, 1, 2, 3),
-                                             __builtin_shufflevector(w, w, 4, 5, 6, 7), 0, 2,
-                                             4, 6);
+                                             __builtin_shufflevector(w, w, 4, 5, 6, 7), 0, 2, 4, 6);
         } else {
             typedef int32_t words __attribute__((vector_size(16)));
             words w;
@@ -189,11 +188,13 @@ POOLING_UNROLL_4
         // cc * 4 + rr where codes are such; each sum stays within the band's
         // positions.
         positions offset = chosen;
-        if constexpr (!Kernel::codes_are_offsets) offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
+        if constexpr (!Kernel::codes_are_offsets)
+            offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
         positions no_choice;
         positions lane_base;
         if constexpr (vectors_per_pair == 1 && group_windows == 4) {
-            no_choice = positions{no_choice_a, no_choice_a, no_choice_a, no_choice_a, no_choice_b, no_choice_b, no_choice_b, no_choice_b};
+            no_choice = positions{no_choice_a, no_choice_a, no_choice_a, no_choice_a,
+                                  no_choice_b, no_choice_b, no_choice_b, no_choice_b};
             lane_base = base;
         } else if constexpr (vectors_per_pair == 1) {
             no_choice = positions{no_choice_a, no_choice_a, no_choice_b, no_choice_b};
@@ -234,30 +235,28 @@ inline void pair_lane_offsets(int32_t b_from_a,
     if constexpr (sizeof(T) == 8) {
         offsets = positions{0, window_size, d, d + window_size};
     } else if constexpr (window_size == 3) {
-        offsets = positions{0, 3 * window_size, 2 * window_size, window_size, d, d + 3 * window_size, d + 2 * window_size, d + window_size};
+        offsets = positions{0, 3 * window_size,     2 * window_size,     window_size,
+                            d, d + 3 * window_size, d + 2 * window_size, d + window_size};
     } else {
-        offsets = positions{0, window_size, 2 * window_size, 3 * window_size, d, d + window_size, d + 2 * window_size, d + 3 * window_size};
+        offsets = positions{0, window_size,     2 * window_size,     3 * window_size,
+                            d, d + window_size, d + 2 * window_size, d + 3 * window_size};
     }
 }
 
-// A band of band_columns full window columns of window_size x window_size windows, window_size columns
-// each, over consecutive tiles of columns_per_tile window columns each
-// (one tile, or a stack whose cols are a multiple of window_size, walked as one
-// tile of rows x cols * tiles): their outputs follow each other, window
-// column by window column. Each column's full windows, at least group_windows, are
-// groups of group_windows from the top, and when their count is no multiple of group_windows a
-// last group that ends at the last full window, overlapping the one
-// before it: its windows are pooled twice, the same way, rather than one
-// by one. Two groups per step: neighbours in a column, and the groups a
-// column has left (an odd one out, the overlapping last one) each beside
-// the same group of the next column, so short columns share vectors; with
-// an odd column count the last column's beside the column before's again.
-// Only a column's cut-off window at the bottom, and the groups left in a
-// band of one column, take pool_window.
+// A band of band_columns full window columns of window_size x window_size windows, window_size
+// columns each, over consecutive tiles of columns_per_tile window columns each (one tile, or a
+// stack whose cols are a multiple of window_size, walked as one tile of rows x cols * tiles): their
+// outputs follow each other, window column by window column. Each column's full windows, at least
+// group_windows, are groups of group_windows from the top, and when their count is no multiple of
+// group_windows a last group that ends at the last full window, overlapping the one before it: its
+// windows are pooled twice, the same way, rather than one by one. Two groups per step: neighbours
+// in a column, and the groups a column has left (an odd one out, the overlapping last one) each
+// beside the same group of the next column, so short columns share vectors; with an odd column
+// count the last column's beside the column before's again. Only a column's cut-off window at the
+// bottom, and the groups left in a band of one column, take pool_window.
 template <typename Kernel, typename T, int32_t window_size>
-inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
-                      T* __restrict idxs_out, const tile_walk<T>& walk, int32_t band_columns,
-                      int32_t columns_per_tile) {
+inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __restrict idxs_out,
+                      const tile_walk<T>& walk, int32_t band_columns, int32_t columns_per_tile) {
     using positions = typename lanes<T, band_vector_bytes>::pair_positions;
     constexpr int32_t group_windows = 16 / sizeof(T);
     const int32_t rows = walk.rows;
@@ -278,20 +277,23 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
     // its whole groups.
     int32_t groups_left_start[2];
     int32_t groups_left = 0;
-    if (whole_groups % 2 != 0) groups_left_start[groups_left++] = (whole_groups - 1) * group_windows;
+    if (whole_groups % 2 != 0)
+        groups_left_start[groups_left++] = (whole_groups - 1) * group_windows;
     if (full % group_windows != 0) groups_left_start[groups_left++] = full - group_windows;
     // Band column k's group left from window w beside column k + 1's.
     // Always inlined, as pool_group_pair is: it is called from three places.
-    const auto pair_across = [&](int32_t k, int32_t w, int32_t no_choice_a,
-                                 int32_t no_choice_b) __attribute__((always_inline)) {
+    const auto pair_across = [&](int32_t k, int32_t w, int32_t no_choice_a, int32_t no_choice_b)
+        __attribute__((always_inline)) {
         const int32_t start = k * column_size + w * window_size;
         const int32_t i = k * out_rows + w;
-        pool_group_pair<Kernel, T, window_size>(tiles + start, tiles + start + column_size, rows,
-                                      values_out + i, values_out + i + out_rows, idxs_out + i,
-                                      idxs_out + i + out_rows, across_columns + (element_offset + 1 + start),
-                                      no_choice_a, no_choice_b, window_area);
+        pool_group_pair<Kernel, T, window_size>(
+            tiles + start, tiles + start + column_size, rows, values_out + i,
+            values_out + i + out_rows, idxs_out + i, idxs_out + i + out_rows,
+            across_columns + (element_offset + 1 + start), no_choice_a, no_choice_b, window_area);
     };
-    const auto no_choice_of = [&](int32_t k) { return element_offset + k / columns_per_tile * tile_size; };
+    const auto no_choice_of = [&](int32_t k) {
+        return element_offset + k / columns_per_tile * tile_size;
+    };
     if (full == group_windows) {
         // Columns of one group each (short tiles): pairs across columns alone.
         for (int32_t k = 0; k + 1 < band_columns; k += 2) {
@@ -310,9 +312,10 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
             for (int32_t g = 0; g + 1 < whole_groups; g += 2) {
                 const int32_t start = column + g * (group_windows * window_size);
                 const int32_t i = out + g * group_windows;
-                pool_group_pair<Kernel, T, window_size>(tiles + start, tiles + start + group_windows * window_size, rows,
-                                              values_out + i, values_out + i + group_windows, idxs_out + i,
-                                              idxs_out + i + group_windows, base, no_choice, no_choice, window_area);
+                pool_group_pair<Kernel, T, window_size>(
+                    tiles + start, tiles + start + group_windows * window_size, rows,
+                    values_out + i, values_out + i + group_windows, idxs_out + i,
+                    idxs_out + i + group_windows, base, no_choice, no_choice, window_area);
                 // At most the last pair's, within the band's positions.
                 if (g + 3 < whole_groups) base += 2 * group_windows * window_size;
             }
@@ -329,7 +332,8 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
             const int32_t no_choice_a = pairs_in_column(k);
             if (k + 1 == band_columns) break;
             const int32_t no_choice_b = pairs_in_column(k + 1);
-            for (int32_t l = 0; l < groups_left; ++l) pair_across(k, groups_left_start[l], no_choice_a, no_choice_b);
+            for (int32_t l = 0; l < groups_left; ++l)
+                pair_across(k, groups_left_start[l], no_choice_a, no_choice_b);
         }
     }
     // The last column's groups left, with an odd column count: beside the
@@ -341,9 +345,10 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out,
                 pair_across(k - 1, groups_left_start[l], no_choice_of(k - 1), no_choice_of(k));
             }
         } else if (groups_left > 0) {
-POOLING_SCALAR_LOOP
+            POOLING_SCALAR_LOOP
             for (int32_t w = groups_left_start[0]; w < full; ++w) {
-                pool_window<Kernel, T>(tiles, values_out, idxs_out, walk, w * window_size, 0, window_size, window_size, w);
+                pool_window<Kernel, T>(tiles, values_out, idxs_out, walk, w * window_size, 0,
+                                       window_size, window_size, w);
             }
         }
     }
@@ -353,8 +358,9 @@ POOLING_SCALAR_LOOP
             const int32_t t = k / columns_per_tile;
             const int32_t c = (k - t * columns_per_tile) * window_size;
             const tile_walk<T> tile = {rows, window_area, element_offset + t * tile_size};
-            pool_window<Kernel, T>(tiles + t * tile_size, values_out, idxs_out, tile, full * window_size, c,
-                                   rows - full * window_size, window_size, k * out_rows + full);
+            pool_window<Kernel, T>(tiles + t * tile_size, values_out, idxs_out, tile,
+                                   full * window_size, c, rows - full * window_size, window_size,
+                                   k * out_rows + full);
         }
     }
 }
@@ -371,8 +377,8 @@ void walk_band_tiles(const call_plan& plan, const T* __restrict tiles, T* __rest
     walk.window_area = static_cast<T>(window * window);
     const int32_t columns = cols / window;
     if (plan.stack_is_one_band) {
-        return walk_band<Kernel, T, window>(tiles, values_out, idxs_out, walk,
-                                            columns * tile_count, columns);
+        return walk_band<Kernel, T, window>(tiles, values_out, idxs_out, walk, columns * tile_count,
+                                            columns);
     }
     const int32_t tile_size = walk.rows * cols;
     const int32_t out_rows = pooled_count(walk.rows, window);

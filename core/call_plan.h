@@ -73,8 +73,7 @@ call_plan plan_call_at_level(instruction_level level, int32_t rows, int32_t cols
                              int32_t pcols) {
     const int32_t fixed = fixed_window_of(prows, pcols);
     const bool band = band_walk_takes<Kernel, T>(level_band_vector_bytes(level), rows, fixed);
-    return {level, band ? walk_kind::band : walk_kind::plain, fixed,
-            band && cols % fixed == 0};
+    return {level, band ? walk_kind::band : walk_kind::plain, fixed, band && cols % fixed == 0};
 }
 
 // The plan of a kernel's call on tiles of rows x cols over windows of
@@ -91,13 +90,16 @@ call_plan plan_call_at_level(instruction_level level, int32_t rows, int32_t cols
 template <typename Kernel, typename T>
 call_plan plan_call(int32_t rows, int32_t cols, int32_t prows, int32_t pcols,
                     const processor_facts& processor) {
-    if (trace_on) return {instruction_level::baseline, walk_kind::plain, fixed_window_of(prows, pcols), false};
+    if (trace_on)
+        return {instruction_level::baseline, walk_kind::plain, fixed_window_of(prows, pcols),
+                false};
 #if defined(POOLING_PINNED_LEVEL)
     (void)processor;
-    return plan_call_at_level<Kernel, T>(static_cast<instruction_level>(POOLING_PINNED_LEVEL),
-                                         rows, cols, prows, pcols);
+    return plan_call_at_level<Kernel, T>(static_cast<instruction_level>(POOLING_PINNED_LEVEL), rows,
+                                         cols, prows, pcols);
 #else
-    const call_plan widest = plan_call_at_level<Kernel, T>(processor.widest, rows, cols, prows, pcols);
+    const call_plan widest =
+        plan_call_at_level<Kernel, T>(processor.widest, rows, cols, prows, pcols);
     if (Kernel::visit_blends && processor.prefers_sse_blends &&
         level_has_vex_blends(widest.level) && widest.walk != walk_kind::band) {
         const auto narrower = static_cast<instruction_level>(static_cast<int>(widest.level) - 1);

@@ -17,13 +17,13 @@ void walk_planned_tiles(const call_plan& plan, const T* tiles, T* values_out, T*
 #if POOLING_BAND_WALK_COMPILES
     if constexpr (fixed_window != 0 && band_walk_built<Kernel, T>(band_vector_bytes)) {
         if (plan.walk == walk_kind::band) {
-            return walk_band_tiles<Kernel, T, fixed_window>(plan, tiles, values_out, idxs_out,
-                                                            walk, cols, tile_count);
+            return walk_band_tiles<Kernel, T, fixed_window>(plan, tiles, values_out, idxs_out, walk,
+                                                            cols, tile_count);
         }
     }
 #endif
-    walk_plain_tiles<Kernel, T, fixed_window, fixed_window>(tiles, values_out, idxs_out, walk,
-                                                            cols, prows, pcols, tile_count);
+    walk_plain_tiles<Kernel, T, fixed_window, fixed_window>(tiles, values_out, idxs_out, walk, cols,
+                                                            prows, pcols, tile_count);
 }
 
 // The walk over every tile of a call, as its plan says, with the kernel's

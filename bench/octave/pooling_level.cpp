@@ -19,8 +19,9 @@ template <typename T>
 void describe_plans(char* text, size_t size, const mxArray* x, const mxArray* pooling_shape) {
     const mwSize* dims = mxGetDimensions(x);
     const T* pool = static_cast<const T*>(mxGetData(pooling_shape));
-    const int32_t data_dims[2] = {static_cast<int32_t>(dims[0]),
-                                  static_cast<int32_t>(mxGetNumberOfDimensions(x) > 1 ? dims[1] : 1)};
+    const int32_t data_dims[2] = {
+        static_cast<int32_t>(dims[0]),
+        static_cast<int32_t>(mxGetNumberOfDimensions(x) > 1 ? dims[1] : 1)};
     const call_plan max_plan = plan_of_call<max_pooling>(data_dims, pool);
     const call_plan mean_plan = plan_of_call<mean_pooling>(data_dims, pool);
     std::snprintf(text, size, "Krestal %s %s, Lumbrin %s %s", level_name(max_plan.level),

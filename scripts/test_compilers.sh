@@ -5,8 +5,11 @@
 # plug-in (CMake, the Octave package's Makefile through mkoctfile,
 # build_mex.m, pkg install) compiles with that compiler, and the stand-in
 # and Octave suites on it, the level-code check and the differential test
-# among them. Each compiler's calls must take the levels that the
-# default compiler's take on this processor. "baseline" is the default
+# among them. Each compiler's calls must start from the widest level the
+# default compiler's start from on this processor, which must prefer the
+# SSE4.1 blends as it does there; its calls' plans, which differ where a
+# compiler lacks the band walk (GCC before 12), are printed after its
+# result. "baseline" is the default
 # compiler with POOLING_BASELINE_ONLY, the one walk a compiler without GCC's
 # pragmas and GNU builtins (Microsoft's) builds.
 # Installs each compiler, and for Clang its OpenMP development package
@@ -19,6 +22,7 @@
 #             is the one the reliability checks use)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/levels.sh
 
 compilers=("$@")
 [ ${#compilers[@]} -gt 0 ] || compilers=(g++-11 clang++-13 clang++-15 clang++-16 clang++-14 baseline)
@@ -42,38 +46,34 @@ mkdir -p build-compilers
 common=(-DCMAKE_BUILD_TYPE=Release -DPOOLING_REQUIRE_OCTAVE=ON -DPOOLING_WARNINGS_AS_ERRORS=ON
         -DPOOLING_BENCHMARKS=OFF)
 
-# The levels the default compiler's calls take here, from the test's
+# The widest level the default compiler's calls start from here, and
+# whether this processor prefers the SSE4.1 blends, from the test's
 # machine-readable report.
 cmake -S . -B build-compilers/default "${common[@]}" > build-compilers/default.log
 cmake --build build-compilers/default -j "$jobs" --target differential_test \
   >> build-compilers/default.log
 build-compilers/default/tests/differential_test --gtest_filter='Levels.*' \
   --gtest_output=xml:build-compilers/default_levels.xml > /dev/null
-read_level() {
-  sed -n "s/.*<property name=\"$1\" value=\"\([^\"]*\)\".*/\1/p" \
-    build-compilers/default_levels.xml | head -n 1
-}
-default_level=$(read_level call_level)
-default_max_level=$(read_level max_call_level)
-if [ -z "$default_level" ] || [ -z "$default_max_level" ]; then
-  echo "test_compilers.sh: no call levels in build-compilers/default_levels.xml" >&2
-  exit 1
-fi
-echo "== The default compiler's calls take $default_level, the max kernel's $default_max_level"
+default_level=$(recorded_property build-compilers/default_levels.xml widest_level)
+default_sse_blends=$(recorded_property build-compilers/default_levels.xml prefers_sse_blends)
+baseline_level=$(level_names build-compilers/default | head -n 1)
+echo "== The default compiler's calls start from $default_level" \
+  "(SSE4.1 blends preferred: $default_sse_blends)"
 
 passed=0
 failed=0
 for compiler in "${compilers[@]}"; do
   options=()
   level=$default_level
-  max_level=$default_max_level
+  sse_blends=$default_sse_blends
   case "$compiler" in
     g++-*) cxx=$compiler; bash scripts/install_deps.sh compiler "$compiler" ;;
     clang++-*) cxx=$compiler; version=${compiler#clang++-}
                bash scripts/install_deps.sh compiler "clang-$version" "libomp-$version-dev" ;;
-    baseline) cxx=c++; options=(-DPOOLING_BASELINE_ONLY=ON); level=x86-64; max_level=x86-64 ;;
+    baseline) cxx=c++; options=(-DPOOLING_BASELINE_ONLY=ON); level=$baseline_level
+              sse_blends=no ;;
   esac
-  [ "$(uname -m)" = x86_64 ] || { level=x86-64; max_level=x86-64; }
+  [ "$(uname -m)" = x86_64 ] || { level=$baseline_level; sse_blends=no; }
   dir=build-compilers/$compiler
   log=build-compilers/$compiler.log
   start=$SECONDS
@@ -85,11 +85,15 @@ for compiler in "${compilers[@]}"; do
      grep -h 'Instruction-set levels compiled' "$log" &&
      env CXX="$cxx" cmake --build "$dir" -j "$jobs" >> "$log" 2>&1 &&
      (cd "$dir" && env CXX="$cxx" POOLING_EXPECTED_LEVEL="$level" \
-        POOLING_EXPECTED_MAX_LEVEL="$max_level" ctest --output-on-failure --no-tests=error \
-        -j "$jobs" -E '^octave_package_(deb|deb_contents|reproducible)$') >> "$log" 2>&1; then
+        POOLING_EXPECTED_SSE_BLENDS="$sse_blends" ctest --output-on-failure --no-tests=error \
+        -j "$jobs" -E '^octave_package_(deb|deb_contents|reproducible)$') >> "$log" 2>&1 &&
+     "$dir/tests/differential_test" --gtest_filter='Levels.*' \
+       --gtest_output="xml:$dir/levels.xml" >> "$log" 2>&1 &&
+     plans=$(recorded_property "$dir/levels.xml" call_plans 2>> "$log"); then
     passed=$((passed + 1))
-    echo "-- $compiler: $(grep -h 'tests passed' "$log" | tail -n 1), calls at $level" \
-         "(the max kernel's $max_level), $((SECONDS - start)) s"
+    echo "-- $compiler: $(grep -h 'tests passed' "$log" | tail -n 1), calls from $level" \
+         "(SSE4.1 blends preferred: $sse_blends), $((SECONDS - start)) s"
+    echo "   call plans: $plans"
   else
     failed=$((failed + 1))
     echo "-- $compiler: FAILED ($log)"

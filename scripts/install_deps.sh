@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
-# Usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...]
+# Usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...|installed PATTERN|restore FILE]
 #   (none): what scripts/test.sh needs.
 #   reliability: also clang with its sanitizer and libFuzzer runtimes, the
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
@@ -18,6 +18,12 @@
 #   (scripts/test_releases.sh): debootstrap, the archive's keys, git.
 #   compiler PACKAGE...: what scripts/test.sh needs, and the packages named
 #   (another compiler, scripts/test_compilers.sh).
+#   installed PATTERN: installs nothing; prints the installed packages whose
+#   names match the extended regular expression PATTERN, a line each with
+#   apt's mark (auto or manual), for restore.
+#   restore FILE: installs again those of the packages FILE lists (as
+#   installed prints them) that are no longer installed, with their marks:
+#   another Clang's libomp-N-dev replaces one's (scripts/test_compilers.sh).
 # When another apt-get or dpkg holds the package manager's locks, it waits
 # for them, up to POOLING_APT_LOCK_TIMEOUT seconds (default 600).
 set -euo pipefail
@@ -50,8 +56,21 @@ case "${1:-}" in
                      binutils-mingw-w64-x86-64 wine64 wine) ;;
   releases) packages=(debootstrap debian-archive-keyring git) ;;
   compiler) packages+=("${@:2}") ;;
+  installed)
+    [ $# -eq 2 ] || { echo "usage: bash scripts/install_deps.sh installed PATTERN" >&2; exit 2; }
+    auto=$(apt-mark showauto)
+    dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' |
+      awk -v pattern="$2" '$1 == "ii" && $2 ~ pattern { print $2 }' |
+      while read -r package; do
+        if grep -qxF "$package" <<< "$auto"; then echo "$package auto"; else echo "$package manual"; fi
+      done
+    exit 0 ;;
+  restore)
+    [ $# -eq 2 ] && [ -f "$2" ] ||
+      { echo "usage: bash scripts/install_deps.sh restore FILE" >&2; exit 2; }
+    packages=($(awk '{ print $1 }' "$2")) ;;
   "") ;;
-  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...]" >&2
+  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...|installed PATTERN|restore FILE]" >&2
      exit 2 ;;
 esac
 
@@ -131,3 +150,9 @@ missing=($(missing_packages))
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
 apt_get install -y -q --no-install-recommends "${missing[@]}"
+if [ "${1:-}" = restore ]; then
+  # apt-get marks what it installs as asked for by hand: the marks as they were.
+  put_back_auto=($(awk '$2 == "auto" { print $1 }' "$2" |
+                   grep -xF -f <(printf '%s\n' "${missing[@]}") || true))
+  [ ${#put_back_auto[@]} -eq 0 ] || "${as_root[@]}" apt-mark auto "${put_back_auto[@]}" > /dev/null
+fi

@@ -14,7 +14,9 @@
 # pragmas and GNU builtins (Microsoft's) builds.
 # Installs each compiler, and for Clang its OpenMP development package
 # (mkoctfile links Octave's plug-ins with -fopenmp): libomp-N-dev of one
-# Clang replaces another's. Ends with "compilers: N passed, M failed".
+# Clang replaces another's, so the machine's libomp packages are put back
+# at the end, however the run ends. Ends with "compilers: N passed, M
+# failed".
 # Usage: bash scripts/test_compilers.sh [COMPILER...]
 #   COMPILER  g++-N, clang++-N, clang++-newest (the newest clang-N the
 #             archive has) or baseline (default, for Debian 12: g++-11,
@@ -23,6 +25,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/levels.sh
+
+# What each Clang's libomp-N-dev would replace, put back on every way out.
+mkdir -p build-compilers
+bash scripts/install_deps.sh installed '^libomp' > build-compilers/packages_before.txt
+put_back() {
+  local status=$?
+  if ! bash scripts/install_deps.sh restore build-compilers/packages_before.txt; then
+    echo "test_compilers.sh: could not put back the packages of" \
+         "build-compilers/packages_before.txt" >&2
+    status=1
+  fi
+  exit "$status"
+}
+trap put_back EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 compilers=("$@")
 [ ${#compilers[@]} -gt 0 ] || compilers=(g++-11 clang++-13 clang++-15 clang++-16 clang++-14 baseline)

@@ -257,13 +257,48 @@ call read_call(byte_reader& in) {
     return c;
 }
 
+// The plan the delivered plug-in's call takes, asked of the same function
+// the call asks, where the call passes the checks that come before it:
+// x and the pool real, full and of one class, the pool's first two
+// elements whole numbers from 1 to 2147483647, x's first two sizes within
+// int32. Any other call ends with its message before any walk.
+template <typename T>
+std::string delivered_plan(const call& c) {
+    const argument& x = c.args[0];
+    const argument& pool_argument = c.args[1];
+    if (standin_element_count(pool_argument.array) < 2) return "none, its checks refuse it";
+    const T* pool = static_cast<const T*>(mxGetData(pool_argument.array));
+    for (int k = 0; k < 2; ++k) {
+        const double size = static_cast<double>(pool[k]);
+        if (!(size >= 1 && size <= 2147483647.0) ||
+            size != static_cast<double>(static_cast<int64_t>(size))) {
+            return "none, its checks refuse it";
+        }
+    }
+    const std::vector<mwSize> dims = standin_dims(x.array);
+    if (dims.size() < 2 || static_cast<int64_t>(dims[0]) > 2147483647 ||
+        static_cast<int64_t>(dims[1]) > 2147483647) {
+        return "none, its checks refuse it";
+    }
+    const int32_t data_dims[2] = {static_cast<int32_t>(dims[0]), static_cast<int32_t>(dims[1])};
+    const call_plan plan = pooling_kernels()[c.kernel].in_type<T>().plan(data_dims, pool);
+    return std::string(level_name(plan.level)) + " " + walk_name(plan.walk);
+}
+
 std::string describe(const call& c) {
     std::string text = pooling_kernels()[c.kernel].command;
-    const instruction_level delivered =
-        c.is_max ? call_level<max_pooling>() : call_level<mean_pooling>();
-    text += c.copy == 0 ? std::string(" as delivered, taking ") + level_name(delivered)
-                        : std::string(" pinned to ") +
-                              level_name(static_cast<instruction_level>(c.copy - 1));
+    if (c.copy == 0) {
+        std::string plan = "none, its checks refuse it";
+        if (c.args.size() == 2 && c.args[0].class_id == c.args[1].class_id &&
+            !c.args[0].is_complex && !c.args[1].is_complex && !c.args[0].is_sparse &&
+            !c.args[1].is_sparse) {
+            if (c.args[0].class_id == mxSINGLE_CLASS) plan = delivered_plan<float>(c);
+            if (c.args[0].class_id == mxDOUBLE_CLASS) plan = delivered_plan<double>(c);
+        }
+        text += " as delivered, its plan " + plan;
+    } else {
+        text += std::string(" pinned to ") + level_name(static_cast<instruction_level>(c.copy - 1));
+    }
     text += ", nlhs " + std::to_string(c.nlhs) + ", nrhs " + std::to_string(c.args.size());
     for (const argument& a : c.args) {
         text += "\n  class " + std::to_string(a.class_id) + (a.is_complex ? " complex" : "") +
@@ -384,9 +419,12 @@ std::vector<std::vector<mex_entry>> plugins;
 size_t calls_made[plugin_copies] = {};
 
 void print_calls_made() {
-    std::fprintf(stderr, "pooling_fuzzer: calls as delivered (Krestal %s, Lumbrin %s) %zu",
-                 level_name(call_level<max_pooling>()),
-                 level_name(call_level<mean_pooling>()), calls_made[0]);
+    const processor_facts processor = this_processor();
+    std::fprintf(stderr,
+                 "pooling_fuzzer: calls as delivered (each its own plan; at most %s, "
+                 "SSE4.1 blends preferred: %s) %zu",
+                 level_name(processor.widest), processor.prefers_sse_blends ? "yes" : "no",
+                 calls_made[0]);
     for (int level = 0; level < instruction_level_count; ++level) {
         std::fprintf(stderr, ", pinned to %s %zu",
                      level_name(static_cast<instruction_level>(level)), calls_made[1 + level]);

@@ -39,7 +39,6 @@ int windows_started = 0;
 
 struct recording {
     static constexpr bool visit_blends = false;
-    static constexpr bool codes_are_offsets = false;
     static void start(window_state<double>& state) {
         state.m = 0;
         state.idx = -1;

@@ -81,11 +81,17 @@ using level_walk = void (*)(instruction_level level, const T* tiles, const int32
                             const T* pool, T* values_out, T* idxs_out, int32_t ptr_offset,
                             int32_t tile_count);
 
+// The plan of a kernel's call on this processor (plan_of_call()), for
+// tiles of data_dims[0] x data_dims[1] over windows of pool.
+template <typename T>
+using call_plan_function = call_plan (*)(const int32_t* data_dims, const T* pool);
+
 template <typename T>
 struct kernel_in_type {
-    tile_kernel<T> tile;  // what the plug-in calls, at its calls' level
+    tile_kernel<T> tile;  // what the plug-in calls, as its plan says
     level_walk<T> at_level;
     reference_function<T> reference;
+    call_plan_function<T> plan;
 };
 
 struct pooling_kernel {
@@ -117,7 +123,7 @@ struct pooling_kernel {
 #define POOLING_KERNEL_IN_TYPE(folder, T)                                                  \
     kernel_in_type<T> {                                                                    \
         folder##_pool_tile<T>, walk_windows_at_level<folder##_pooling, T>,                 \
-            reference_pool<folder##_reference, T>                                          \
+            reference_pool<folder##_reference, T>, plan_of_call<folder##_pooling, T>       \
     }
 #define POOLING_KERNEL_ROW(command, upper, folder, extra) \
     pooling_kernel{#command, POOLING_KERNEL_IN_TYPE(folder, float), POOLING_KERNEL_IN_TYPE(folder, double)},

@@ -304,14 +304,16 @@ constexpr reported_call reported_calls[] = {
     {"32 x 32 over 5 x 5", 32, 32, 5, 5},
 };
 
-template <typename Kernel, typename T>
-void add_plans(const char* kernel, const char* class_name, const processor_facts& processor,
+template <typename T>
+void add_plans(const pooling_kernel& kernel, const char* class_name,
                std::vector<call_plan>& plans, std::string& text) {
     for (const reported_call& c : reported_calls) {
-        const call_plan plan = plan_call<Kernel, T>(c.rows, c.cols, c.prows, c.pcols, processor);
+        const int32_t data_dims[2] = {c.rows, c.cols};
+        const T pool[2] = {static_cast<T>(c.prows), static_cast<T>(c.pcols)};
+        const call_plan plan = kernel.in_type<T>().plan(data_dims, pool);
         plans.push_back(plan);
         if (!text.empty()) text += "; ";
-        text += std::string(kernel) + " " + class_name + " " + c.windows + ": " +
+        text += std::string(kernel.command) + " " + class_name + " " + c.windows + ": " +
                 level_name(plan.level) + " " + walk_name(plan.walk);
     }
 }
@@ -320,10 +322,10 @@ std::vector<call_plan> printed_call_plans() {
     const processor_facts processor = this_processor();
     std::vector<call_plan> plans;
     std::string text;
-    add_plans<max_pooling, float>("Krestal", "single", processor, plans, text);
-    add_plans<max_pooling, double>("Krestal", "double", processor, plans, text);
-    add_plans<mean_pooling, float>("Lumbrin", "single", processor, plans, text);
-    add_plans<mean_pooling, double>("Lumbrin", "double", processor, plans, text);
+    for (const pooling_kernel& kernel : pooling_kernels()) {
+        add_plans<float>(kernel, "single", plans, text);
+        add_plans<double>(kernel, "double", plans, text);
+    }
     std::string runs_here, built;
     for (int l = 0; l < instruction_level_count; ++l) {
         const instruction_level level = static_cast<instruction_level>(l);

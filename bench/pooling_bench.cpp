@@ -1,4 +1,5 @@
-// Krestal and Lumbrin against the floor, on the stand-in host: every call
+// Every command of plugins.list (the kernels' registry,
+// tests/pooling_kernels.h) against the floor, on the stand-in host: every call
 // goes through mexFunction as a host makes it, and creates its outputs.
 // Each command is measured as delivered (at the level its calls take here)
 // and in copies pinned to each instruction-set level this processor runs,
@@ -22,14 +23,16 @@
 // (x read once, both outputs written once) per second beside it.
 //
 // Figures are medians of all repetitions in this run. Options of our own,
-// taken out before Google Benchmark reads the rest: --krestal=FILE and
-// --lumbrin=FILE measure other builds of the delivered plug-ins;
+// taken out before Google Benchmark reads the rest: --krestal=FILE (the
+// command's name in lower case) measures another build of a delivered
+// plug-in;
 // --stream_mib=N sets the size of each stream buffer (the quick pass
 // takes a small one).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -41,6 +44,7 @@
 #include "level_dispatch.h"
 #include "max_pool_tile.h"
 #include "mean_pool_tile.h"
+#include "pooling_kernels.h"
 #include "standin_host.h"
 
 namespace {
@@ -71,21 +75,30 @@ constexpr double loose_below = 0.95;
 // then each command pinned to each level.
 constexpr floor_way floor_ways[] = {floor_way::separate, floor_way::fused};
 constexpr int floor_variant_count = 2 * instruction_level_count;
-enum command : int { krestal = floor_variant_count, lumbrin, first_pinned };
-constexpr int command_count = first_pinned + 2 * instruction_level_count;
+#define POOLING_COUNT_ROW(...) +1
+constexpr int kernel_count = 0 POOLING_KERNEL_ROWS(POOLING_COUNT_ROW, );
+#undef POOLING_COUNT_ROW
+enum command : int { first_delivered = floor_variant_count };
+constexpr int first_pinned = first_delivered + kernel_count;
+constexpr int command_count = first_pinned + kernel_count * instruction_level_count;
 const char* const type_names[2] = {"single", "double"};
 
-bool is_floor(command c) { return c < krestal; }
+bool is_floor(command c) { return c < first_delivered; }
 command floor_variant(int way, int level) {
     return static_cast<command>(way * instruction_level_count + level);
 }
-command pinned(command c, int level) {
-    return static_cast<command>(first_pinned + (c == krestal ? 0 : instruction_level_count) +
-                                level);
+// The registry row's command as delivered.
+command delivered(size_t kernel) {
+    return static_cast<command>(first_delivered + static_cast<int>(kernel));
 }
 command delivered_of(command c) {
     if (c < first_pinned) return c;
-    return (c - first_pinned) < instruction_level_count ? krestal : lumbrin;
+    return delivered(static_cast<size_t>((c - first_pinned) / instruction_level_count));
+}
+size_t kernel_of(command c) { return static_cast<size_t>(delivered_of(c) - first_delivered); }
+command pinned(command c, int level) {
+    return static_cast<command>(first_pinned +
+                                static_cast<int>(kernel_of(c)) * instruction_level_count + level);
 }
 // The level of a floor variant or of a pinned copy.
 int level_of(command c) {
@@ -98,7 +111,7 @@ std::string floor_name(command c) {
 }
 std::string command_name(command c) {
     if (is_floor(c)) return "floor:" + floor_name(c);
-    const std::string name = delivered_of(c) == krestal ? "Krestal" : "Lumbrin";
+    const std::string name = pooling_kernels()[kernel_of(c)].command;
     if (c < first_pinned) return name;
     return name + "@" + level_name(static_cast<instruction_level>(level_of(c)));
 }
@@ -110,17 +123,19 @@ std::string level_plugin_file(const char* pattern, int level) {
 }
 
 // The plug-in files, by default those of this build; --krestal=FILE and
-// --lumbrin=FILE measure other builds of the delivered plug-ins against
-// the same floor.
+// the like measure other builds of the delivered plug-ins against the
+// same floor.
 std::string plugin_files[command_count];
 
 void set_plugin_files() {
     for (int c = 0; c < floor_variant_count; ++c) plugin_files[c] = FLOOR_PLUGIN;
-    plugin_files[krestal] = KRESTAL_PLUGIN;
-    plugin_files[lumbrin] = LUMBRIN_PLUGIN;
-    for (int level = 0; level < instruction_level_count; ++level) {
-        plugin_files[pinned(krestal, level)] = level_plugin_file(KRESTAL_LEVEL_PLUGIN, level);
-        plugin_files[pinned(lumbrin, level)] = level_plugin_file(LUMBRIN_LEVEL_PLUGIN, level);
+    const std::vector<const char*> files = POOLING_PLUGIN_FILES(_PLUGIN);
+    const std::vector<const char*> level_patterns = POOLING_PLUGIN_FILES(_LEVEL_PLUGIN);
+    for (size_t k = 0; k < files.size(); ++k) {
+        plugin_files[delivered(k)] = files[k];
+        for (int level = 0; level < instruction_level_count; ++level) {
+            plugin_files[pinned(delivered(k), level)] = level_plugin_file(level_patterns[k], level);
+        }
     }
 }
 
@@ -132,7 +147,7 @@ mex_entry entry_of(command c) {
 }
 
 bool measured_here(command c) {
-    if (c == krestal || c == lumbrin) return true;
+    if (!is_floor(c) && c < first_pinned) return true;
     return level_runs_here(static_cast<instruction_level>(level_of(c)));
 }
 
@@ -160,11 +175,17 @@ void take_own_options(int& argc, char** argv) {
     int kept = 1;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
-        if (arg.rfind("--krestal=", 0) == 0) {
-            plugin_files[krestal] = arg.substr(10);
-        } else if (arg.rfind("--lumbrin=", 0) == 0) {
-            plugin_files[lumbrin] = arg.substr(10);
-        } else if (arg.rfind("--stream_mib=", 0) == 0) {
+        bool taken = false;
+        for (size_t k = 0; k < pooling_kernels().size(); ++k) {
+            std::string option = std::string("--") + pooling_kernels()[k].command + "=";
+            for (char& ch : option) ch = static_cast<char>(std::tolower(ch));
+            if (arg.rfind(option, 0) == 0) {
+                plugin_files[delivered(k)] = arg.substr(option.size());
+                taken = true;
+            }
+        }
+        if (taken) continue;
+        if (arg.rfind("--stream_mib=", 0) == 0) {
             stream_mib = std::stoll(arg.substr(13));
         } else {
             argv[kept++] = argv[a];
@@ -356,11 +377,12 @@ public:
             if (cache.level == 3) std::printf(", L3 %d MiB", cache.size >> 20);
         }
         std::printf("\n");
-        if (plugin_files[krestal] != KRESTAL_PLUGIN) {
-            std::printf("Krestal from %s\n", plugin_files[krestal].c_str());
-        }
-        if (plugin_files[lumbrin] != LUMBRIN_PLUGIN) {
-            std::printf("Lumbrin from %s\n", plugin_files[lumbrin].c_str());
+        const std::vector<const char*> files = POOLING_PLUGIN_FILES(_PLUGIN);
+        for (size_t k = 0; k < files.size(); ++k) {
+            if (plugin_files[delivered(k)] != files[k]) {
+                std::printf("%s from %s\n", pooling_kernels()[k].command,
+                            plugin_files[delivered(k)].c_str());
+            }
         }
         const processor_facts processor = this_processor();
         std::printf("Calls take at most %s here (prefers SSE4.1 blends: %s); this processor runs",
@@ -486,11 +508,12 @@ private:
             "floor there). target: the ratio both\ndelivered commands should stay within (* "
             "where one is above it).\n\n",
             loose_below);
-        std::printf("%-5s %-19s %-4s %-6s | %-25s | %-32s | %-32s | %s\n", "shape",
-                    "rows x cols x z x n", "pool", "type", "floor", "Krestal", "Lumbrin",
-                    "target");
+        std::printf("%-5s %-19s %-4s %-6s | %-25s |", "shape", "rows x cols x z x n", "pool",
+                    "type", "floor");
+        for (const pooling_kernel& k : pooling_kernels()) std::printf(" %-32s |", k.command);
+        std::printf(" %s\n", "target");
         std::printf("%-5s %-19s %-4s %-6s | %6s %-18s |", "", "", "", "", "ns/el", "set by");
-        for (int c = 0; c < 2; ++c) {
+        for (int c = 0; c < kernel_count; ++c) {
             std::printf(" %6s %5s  %6s %5s %5s |", "ns/el", "ratio", "x86-64", "v2", "v3");
         }
         std::printf("\n");
@@ -523,7 +546,8 @@ private:
                 }
             };
             bool above_target = false;
-            for (const command c : {krestal, lumbrin}) {
+            for (size_t k = 0; k < pooling_kernels().size(); ++k) {
+                const command c = delivered(k);
                 if (r.have[c]) {
                     std::printf(" %6.3f", r.seconds[c] * 1e9 / elements);
                 } else {
@@ -573,8 +597,9 @@ private:
         }
         if (rows.empty()) return;
         std::printf("\n");
-        std::printf("%-5s %-6s | %8s | %7s %7s %7s | %6s\n", "shape", "type", "MB/call", "floor",
-                    "Krestal", "Lumbrin", "stream");
+        std::printf("%-5s %-6s | %8s | %7s", "shape", "type", "MB/call", "floor");
+        for (const pooling_kernel& k : pooling_kernels()) std::printf(" %7s", k.command);
+        std::printf(" | %6s\n", "stream");
         for (const row& r : rows) {
             const shape& s = shapes[r.shape_index];
             const double bytes = static_cast<double>(least_traffic_bytes(s, r.type));
@@ -587,8 +612,9 @@ private:
                 }
             };
             gbs(r.have_floor, r.floor_seconds);
-            gbs(r.have[krestal], r.seconds[krestal]);
-            gbs(r.have[lumbrin], r.seconds[lumbrin]);
+            for (size_t k = 0; k < pooling_kernels().size(); ++k) {
+                gbs(r.have[delivered(k)], r.seconds[delivered(k)]);
+            }
             if (stream_level < 0) {
                 std::printf(" | %6s\n", "-");
             } else {

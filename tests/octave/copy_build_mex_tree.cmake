@@ -10,7 +10,15 @@ foreach(variable SOURCE DESTINATION)
 endforeach()
 file(REMOVE_RECURSE "${DESTINATION}")
 file(MAKE_DIRECTORY "${DESTINATION}/package/src")
-file(COPY "${SOURCE}/build_mex.m" "${SOURCE}/plugins.list" "${SOURCE}/core" "${SOURCE}/front" "${SOURCE}/max" "${SOURCE}/mean"
+# The commands' folders, as plugins.list names them.
+file(STRINGS "${SOURCE}/plugins.list" rows REGEX "^[A-Za-z]")
+set(folders)
+foreach(row ${rows})
+  string(REGEX REPLACE "^[^ ]+ +([^ ]+) .*" "${SOURCE}/\\1" folder "${row}")
+  list(APPEND folders "${folder}")
+endforeach()
+list(REMOVE_DUPLICATES folders)
+file(COPY "${SOURCE}/build_mex.m" "${SOURCE}/plugins.list" "${SOURCE}/core" "${SOURCE}/front" ${folders}
   DESTINATION "${DESTINATION}")
 file(COPY "${SOURCE}/package/src/Makefile" DESTINATION "${DESTINATION}/package/src")
 if(LEAVE_OUT)

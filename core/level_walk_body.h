@@ -21,6 +21,8 @@ void walk_planned_tiles(const call_plan& plan, const T* tiles, T* values_out, T*
                                                             cols, tile_count);
         }
     }
+#else
+    (void)plan;  // a compiler without the band walk has only the plain one
 #endif
     walk_plain_tiles<Kernel, T, fixed_window, fixed_window>(tiles, values_out, idxs_out, walk, cols,
                                                             prows, pcols, tile_count);

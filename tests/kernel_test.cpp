@@ -106,16 +106,6 @@ TEST(Walk, EmptyTileWritesNothing) {
     }
 }
 
-const std::vector<worked_case>& worked_cases() {
-    static const std::vector<worked_case> cases = [] {
-        std::string error;
-        std::vector<worked_case> read = read_worked_cases(WORKED_CASES_FILE, error);
-        EXPECT_EQ(error, "");
-        return read;
-    }();
-    return cases;
-}
-
 // Each kernel's tile kernel on the hand-worked cases of its command, its
 // outputs poisoned and one slot more each, which must stay poisoned; and
 // its reference on the same cases, so that a fault of the reference shows

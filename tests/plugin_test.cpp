@@ -355,21 +355,12 @@ TEST(Shapes, FiveDimensionalInputPoolsItsFirstFour) {
 
 // ---------------------------------------------------------------- values
 
-// The hand-worked cases of tests/fixtures/worked_cases.txt, which the
-// Octave suite reads too, each of a command of plugins.list.
-const std::vector<worked_case>& value_cases() {
-    static const std::vector<worked_case> cases = [] {
-        std::string error;
-        std::vector<worked_case> read = read_worked_cases(WORKED_CASES_FILE, error);
-        EXPECT_EQ(error, "");
-        return read;
-    }();
-    return cases;
-}
+// The hand-worked cases (worked_cases()), which the Octave suite reads
+// too, each of a command of plugins.list.
 
 template <typename T>
 void run_value_cases() {
-    for (const worked_case& c : value_cases()) {
+    for (const worked_case& c : worked_cases()) {
         const pooling_kernel* kernel = find_kernel(c.command);
         if (kernel == nullptr) continue;  // NamedCasesCoverEveryKernel says so
         const std::vector<mwSize> dims(c.dims.begin(), c.dims.end());
@@ -386,10 +377,10 @@ TEST(Values, NamedCasesDouble) { run_value_cases<double>(); }
 TEST(Values, NamedCasesCoverEveryKernel) {
     for (const pooling_kernel& kernel : pooling_kernels()) {
         bool any = false;
-        for (const worked_case& c : value_cases()) any = any || c.command == kernel.command;
+        for (const worked_case& c : worked_cases()) any = any || c.command == kernel.command;
         EXPECT_TRUE(any) << kernel.command << " has no case in " << WORKED_CASES_FILE;
     }
-    for (const worked_case& c : value_cases()) {
+    for (const worked_case& c : worked_cases()) {
         EXPECT_NE(find_kernel(c.command), nullptr) << "line " << c.line << ": no plug-in " << c.command;
     }
 }

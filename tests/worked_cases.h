@@ -2,6 +2,8 @@
 // stand-in suite (the Octave suite reads the same file). Host-free.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -99,4 +101,16 @@ inline std::vector<int64_t> first_four(const std::vector<int64_t>& dims) {
     std::vector<int64_t> four = {1, 1, 1, 1};
     for (size_t d = 0; d < dims.size() && d < 4; ++d) four[d] = dims[d];
     return four;
+}
+
+// The cases of tests/fixtures/worked_cases.txt (WORKED_CASES_FILE), read
+// once per test program; a file that does not read fails the test asking.
+inline const std::vector<worked_case>& worked_cases() {
+    static const std::vector<worked_case> cases = [] {
+        std::string error;
+        std::vector<worked_case> read = read_worked_cases(WORKED_CASES_FILE, error);
+        EXPECT_EQ(error, "");
+        return read;
+    }();
+    return cases;
 }

@@ -46,7 +46,7 @@ set(pooling_core_alone_sources)
 foreach(header ${pooling_core_headers})
   get_filename_component(stem ${header} NAME_WE)
   set(source ${CMAKE_BINARY_DIR}/core_alone/${stem}.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
+  pooling_write_file(${source} "#include \"${header}\"\n")
   list(APPEND pooling_core_alone_sources ${source})
 endforeach()
 add_library(pooling_core_alone OBJECT ${pooling_core_alone_sources})
@@ -69,7 +69,7 @@ foreach(name ${POOLING_PLUGINS})
   string(TOUPPER ${name} upper)
   string(APPEND pooling_rows " \\\n    ROW(${name}, ${upper}, ${POOLING_PLUGIN_${name}_DIR}, extra)")
 endforeach()
-file(CONFIGURE OUTPUT ${pooling_rows_dir}/pooling_kernel_rows.h CONTENT
+pooling_write_file(${pooling_rows_dir}/pooling_kernel_rows.h
   "// Written by CMake from plugins.list: the tests' kernels, a row each.\n#pragma once\n\n${pooling_rows_includes}\n${pooling_rows}\n")
 add_library(pooling_kernel_registry INTERFACE)
 target_include_directories(pooling_kernel_registry INTERFACE ${pooling_rows_dir}

@@ -34,9 +34,16 @@
 #define POOLING_BAND_WALK_COMPILES 0
 #endif
 
-// On Windows, GCC cannot keep the stack 32-byte aligned for the spills of
-// AVX registers, so there the widest level built is x86-64-v2.
-#if defined(_WIN32)
+// On Windows the stack is only 16-byte aligned, and GCC there spills
+// 32-byte AVX registers to slots it takes for 32-byte aligned without
+// realigning the frame, so an aligned move (vmovaps, vmovdqa) to one can
+// fault. x86-64-v3 is built there only where the build has the assembler
+// encode every aligned vector move as an unaligned one, which cannot
+// fault: POOLING_UNALIGNED_VECTOR_MOVES, which the build defines together
+// with GNU as's -muse-unaligned-vector-move when the assembler takes it.
+// (The other AVX instructions of the walks take memory operands at any
+// alignment: tests/check_level_code.sh holds the plug-ins to that.)
+#if defined(_WIN32) && !defined(POOLING_UNALIGNED_VECTOR_MOVES)
 inline constexpr bool avx_stack_is_aligned = false;
 #else
 inline constexpr bool avx_stack_is_aligned = true;

@@ -5,7 +5,7 @@
 // avoid. A third argument, a double [way level] (floor_way and
 // instruction_level, both 0 by default), names how: the benchmark times
 // every way at every level this processor runs and takes the fastest as
-// the floor. Way 2 (stream) measures the streaming limit instead: x read
+// the floor. A stream way measures the streaming limit instead: x read
 // and a buffer of its size written in one pass, with a scalar for output.
 // It checks only the level: the benchmark calls it with valid arguments.
 #include <cstdint>
@@ -26,7 +26,7 @@ void floor_call(mxArray* plhs[], const mxArray* x, const mxArray* pooling_shape,
     const int64_t count = sizes[0] * sizes[1] * sizes[2] * sizes[3];
     const T* xdata = static_cast<const T*>(mxGetData(x));
 
-    if (way == floor_way::stream) {
+    if (floor_way_streams(way)) {
         T* target = static_cast<T*>(stream_target(static_cast<size_t>(count) * sizeof(T)));
         if (count > 0 && target == nullptr) mexErrMsgTxt("no memory for the stream's target");
         run_floor_pass<T>(way, level, xdata, count, target, nullptr, count);

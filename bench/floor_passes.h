@@ -19,21 +19,56 @@
 
 #include "level_dispatch.h"
 
-// How a floor call reads x and writes its outputs:
+// The ways a floor call reads x and writes its outputs, one row each:
+// ROW(id, name, pass, streams). The pass:
 //   separate: x in one pass, then each output in a pass of its own;
 //   fused: one pass, x block by block, each block's share of the outputs
 //     written after it;
-// or, not a floor but the streaming limit: x read and a buffer of its size
-// written in one pass.
-enum class floor_way { separate, fused, stream };
-inline constexpr int floor_way_count = 3;
+//   stream: not a floor but the streaming limit, x read and a buffer of
+//     its size written in one pass.
+// streams: how many contiguous parts each array is split into, read or
+// written side by side in one loop. A core that keeps more misses in
+// flight for several streams than for one then reads and writes faster,
+// and a kernel that walks several columns at once could otherwise beat a
+// floor of one stream.
+#define POOLING_FLOOR_WAYS(ROW)              \
+    ROW(separate, "separate", separate, 1)   \
+    ROW(separate2, "separate2", separate, 2) \
+    ROW(separate4, "separate4", separate, 4) \
+    ROW(separate8, "separate8", separate, 8) \
+    ROW(fused, "fused", fused, 1)            \
+    ROW(fused2, "fused2", fused, 2)          \
+    ROW(fused4, "fused4", fused, 4)          \
+    ROW(fused8, "fused8", fused, 8)          \
+    ROW(stream, "stream", stream, 1)         \
+    ROW(stream2, "stream2", stream, 2)       \
+    ROW(stream4, "stream4", stream, 4)       \
+    ROW(stream8, "stream8", stream, 8)
+
+enum class floor_pass { separate, fused, stream };
+
+#define POOLING_FLOOR_WAY_ID(id, ...) id,
+enum class floor_way { POOLING_FLOOR_WAYS(POOLING_FLOOR_WAY_ID) };
+#undef POOLING_FLOOR_WAY_ID
+#define POOLING_FLOOR_WAY_COUNT(...) +1
+inline constexpr int floor_way_count = 0 POOLING_FLOOR_WAYS(POOLING_FLOOR_WAY_COUNT);
+#undef POOLING_FLOOR_WAY_COUNT
 
 inline const char* floor_way_name(floor_way way) {
-    switch (way) {
-        case floor_way::fused: return "fused";
-        case floor_way::stream: return "stream";
-        default: return "separate";
-    }
+#define POOLING_FLOOR_WAY_NAME(id, name, ...) \
+    if (way == floor_way::id) return name;
+    POOLING_FLOOR_WAYS(POOLING_FLOOR_WAY_NAME)
+#undef POOLING_FLOOR_WAY_NAME
+    return "separate";
+}
+
+// Whether the way is the streaming limit's rather than a floor's.
+constexpr bool floor_way_streams(floor_way way) {
+#define POOLING_FLOOR_WAY_PASS(id, name, pass, ...) \
+    if (way == floor_way::id) return floor_pass::pass == floor_pass::stream;
+    POOLING_FLOOR_WAYS(POOLING_FLOOR_WAY_PASS)
+#undef POOLING_FLOOR_WAY_PASS
+    return false;
 }
 
 // A variant's name as the benchmarks print it: way@level.

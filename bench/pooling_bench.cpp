@@ -7,9 +7,10 @@
 //
 // The floor is the least a pooling call must do: create the same two
 // outputs, read every element of x once and write every output element
-// once. The floor plug-in (floor_entry.cpp) does that in two ways, x and
-// the outputs in passes of their own or all in one fused pass, each
-// compiled at every level this processor runs; per shape and type the
+// once. The floor plug-in (floor_entry.cpp) does that in several ways, x and
+// the outputs in passes of their own or all in one fused pass, each array
+// read or written as 1, 2, 4 or 8 streams side by side (floor_passes.h),
+// each compiled at every level this processor runs; per shape and type the
 // fastest of these, measured in the same run, is the floor, and the table
 // names the variant that set it. A command below 0.95 of it shows the
 // floor is loose there, not that the command is fast: its cell says
@@ -18,7 +19,8 @@
 // The streaming limit is this machine's single-thread bandwidth for the
 // same kind of traffic: one pass that reads a buffer well beyond the
 // last-level cache and writes another of the same size (the floor plug-in
-// again, at each level; the fastest counts), as bytes read plus bytes
+// again, in 1 to 8 streams side by side at each level; the fastest counts),
+// as bytes read plus bytes
 // written per second. A second table sets each shape's least traffic
 // (x read once, both outputs written once) per second beside it.
 //
@@ -71,10 +73,26 @@ constexpr int shape_count = sizeof shapes / sizeof shapes[0];
 // Below this ratio to the floor a command shows the floor to be loose.
 constexpr double loose_below = 0.95;
 
+// The floor plug-in's ways of one kind: the floor's, or the stream's.
+struct way_list {
+    floor_way ways[floor_way_count];
+    int count;
+};
+constexpr way_list ways_of_kind(bool streams) {
+    way_list list{};
+    for (int w = 0; w < floor_way_count; ++w) {
+        if (floor_way_streams(static_cast<floor_way>(w)) == streams) {
+            list.ways[list.count++] = static_cast<floor_way>(w);
+        }
+    }
+    return list;
+}
+constexpr way_list floor_ways = ways_of_kind(false);
+constexpr way_list stream_ways = ways_of_kind(true);
+
 // The floor in each of its ways at each level, each command as delivered,
 // then each command pinned to each level.
-constexpr floor_way floor_ways[] = {floor_way::separate, floor_way::fused};
-constexpr int floor_variant_count = 2 * instruction_level_count;
+constexpr int floor_variant_count = floor_ways.count * instruction_level_count;
 #define POOLING_COUNT_ROW(...) +1
 constexpr int kernel_count = 0 POOLING_KERNEL_ROWS(POOLING_COUNT_ROW, );
 #undef POOLING_COUNT_ROW
@@ -104,7 +122,7 @@ command pinned(command c, int level) {
 int level_of(command c) {
     return (is_floor(c) ? c : c - first_pinned) % instruction_level_count;
 }
-floor_way way_of(command c) { return floor_ways[c / instruction_level_count]; }
+floor_way way_of(command c) { return floor_ways.ways[c / instruction_level_count]; }
 
 std::string floor_name(command c) {
     return floor_variant_name(way_of(c), static_cast<instruction_level>(level_of(c)));
@@ -305,9 +323,9 @@ void run_calls(benchmark::State& state, int shape_index, int type, command c) {
     state.SetBytesProcessed(iterations(state) * least_traffic_bytes(s, type));
 }
 
-// The streaming limit at one level: the floor plug-in's stream over a
-// single x of stream_buffer_bytes(), made on first use.
-void run_stream(benchmark::State& state, int level) {
+// The streaming limit in one way at one level: the floor plug-in's stream
+// over a single x of stream_buffer_bytes(), made on first use.
+void run_stream(benchmark::State& state, floor_way way, int level) {
     static mxArray* x = nullptr;
     static mxArray* pool = nullptr;
     if (x == nullptr) {
@@ -316,7 +334,7 @@ void run_stream(benchmark::State& state, int level) {
     }
     // Any floor variant's entry: the third argument names the stream.
     time_calls(state, floor_variant(0, level), 1,
-               {x, pool, variant_argument(floor_way::stream, level)});
+               {x, pool, variant_argument(way, level)});
     state.SetBytesProcessed(iterations(state) * 2 * stream_buffer_bytes());
 }
 
@@ -324,8 +342,8 @@ std::string benchmark_name(int shape_index, int type, command c) {
     return std::string(shapes[shape_index].name) + "/" + type_names[type] + "/" +
            command_name(c);
 }
-std::string stream_name(int level) {
-    return floor_variant_name(floor_way::stream, static_cast<instruction_level>(level));
+std::string stream_name(floor_way way, int level) {
+    return floor_variant_name(way, static_cast<instruction_level>(level));
 }
 
 double median(std::vector<double> v) {
@@ -480,21 +498,25 @@ private:
                 if (any) rows.push_back(r);
             }
         }
-        int stream_level = -1;
+        std::string stream_by;
         double stream_seconds = 0;
-        for (int level = 0; level < instruction_level_count; ++level) {
-            double seconds;
-            if (median_seconds(stream_name(level), seconds) &&
-                (stream_level < 0 || seconds < stream_seconds)) {
-                stream_level = level;
-                stream_seconds = seconds;
+        for (int w = 0; w < stream_ways.count; ++w) {
+            for (int level = 0; level < instruction_level_count; ++level) {
+                const std::string name = stream_name(stream_ways.ways[w], level);
+                double seconds;
+                if (median_seconds(name, seconds) &&
+                    (stream_by.empty() || seconds < stream_seconds)) {
+                    stream_by = name;
+                    stream_seconds = seconds;
+                }
             }
         }
         const double stream_gbs =
-            stream_level < 0 ? 0 : 2.0 * static_cast<double>(stream_buffer_bytes()) / stream_seconds / 1e9;
+            stream_by.empty() ? 0
+                              : 2.0 * static_cast<double>(stream_buffer_bytes()) / stream_seconds / 1e9;
 
         if (!rows.empty()) print_ratio_table(rows);
-        print_traffic_table(rows, stream_level, stream_gbs);
+        print_traffic_table(rows, stream_by, stream_gbs);
         std::printf("\nMedians of %zu runs per benchmark.\n", fewest_runs);
         std::fflush(stdout);
     }
@@ -508,11 +530,11 @@ private:
             "floor there). target: the ratio both\ndelivered commands should stay within (* "
             "where one is above it).\n\n",
             loose_below);
-        std::printf("%-5s %-19s %-4s %-6s | %-25s |", "shape", "rows x cols x z x n", "pool",
+        std::printf("%-5s %-19s %-4s %-6s | %-26s |", "shape", "rows x cols x z x n", "pool",
                     "type", "floor");
         for (const pooling_kernel& k : pooling_kernels()) std::printf(" %-32s |", k.command);
         std::printf(" %s\n", "target");
-        std::printf("%-5s %-19s %-4s %-6s | %6s %-18s |", "", "", "", "", "ns/el", "set by");
+        std::printf("%-5s %-19s %-4s %-6s | %6s %-19s |", "", "", "", "", "ns/el", "set by");
         for (int c = 0; c < kernel_count; ++c) {
             std::printf(" %6s %5s  %6s %5s %5s |", "ns/el", "ratio", "x86-64", "v2", "v3");
         }
@@ -528,10 +550,10 @@ private:
                         type_names[r.type]);
             const double elements = static_cast<double>(element_count(s));
             if (r.have_floor) {
-                std::printf(" %6.3f %-18s |", r.floor_seconds * 1e9 / elements,
+                std::printf(" %6.3f %-19s |", r.floor_seconds * 1e9 / elements,
                             floor_name(r.floor_by).c_str());
             } else {
-                std::printf(" %6s %-18s |", "-", "-");
+                std::printf(" %6s %-19s |", "-", "-");
             }
             // The ratio to the floor: "loose" below loose_below, "-"
             // without either figure.
@@ -582,18 +604,18 @@ private:
         }
     }
 
-    void print_traffic_table(const std::vector<row>& rows, int stream_level,
+    void print_traffic_table(const std::vector<row>& rows, const std::string& stream_by,
                              double stream_gbs) const {
         const int64_t mib = stream_buffer_bytes() >> 20;
         std::printf("\nGB/s: the least traffic of a call (x read once, both outputs written once) "
                     "per second,\nbeside this machine's streaming limit: ");
-        if (stream_level < 0) {
+        if (stream_by.empty()) {
             std::printf("not measured in this run.\n");
         } else {
             std::printf("%.2f GB/s read plus written, one pass\nreading %lld MiB and writing "
-                        "%lld MiB (%s, the fastest level).\n",
+                        "%lld MiB (%s, the fastest way and level).\n",
                         stream_gbs, static_cast<long long>(mib), static_cast<long long>(mib),
-                        stream_name(stream_level).c_str());
+                        stream_by.c_str());
         }
         if (rows.empty()) return;
         std::printf("\n");
@@ -615,7 +637,7 @@ private:
             for (size_t k = 0; k < pooling_kernels().size(); ++k) {
                 gbs(r.have[delivered(k)], r.seconds[delivered(k)]);
             }
-            if (stream_level < 0) {
+            if (stream_by.empty()) {
                 std::printf(" | %6s\n", "-");
             } else {
                 std::printf(" | %6.2f\n", stream_gbs);
@@ -648,11 +670,14 @@ int main(int argc, char** argv) {
             }
         }
     }
-    for (int level = 0; level < instruction_level_count; ++level) {
-        if (!level_runs_here(static_cast<instruction_level>(level))) continue;
-        benchmark::RegisterBenchmark(stream_name(level).c_str(), run_stream, level)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+    for (int w = 0; w < stream_ways.count; ++w) {
+        for (int level = 0; level < instruction_level_count; ++level) {
+            if (!level_runs_here(static_cast<instruction_level>(level))) continue;
+            const floor_way way = stream_ways.ways[w];
+            benchmark::RegisterBenchmark(stream_name(way, level).c_str(), run_stream, way, level)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

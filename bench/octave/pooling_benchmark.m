@@ -3,7 +3,8 @@
 %   - the floor: the least a pooling call can cost in the host, the same
 %     call and outputs with one read of x and one write of each output
 %     element. The floor plug-in does that in separate passes and in one
-%     fused pass, each at every instruction-set level this processor runs;
+%     fused pass, each reading and writing 1, 2, 4 or 8 streams side by
+%     side, at every instruction-set level this processor runs;
 %     the fastest of these, per shape and class in this run, is the floor,
 %     and its row names the variant. A command below 0.95 of it shows the
 %     floor loose there, and is reported so rather than as speed;
@@ -13,8 +14,9 @@
 %   - the streaming limit, measured first: this machine's single-thread
 %     bandwidth for one pass that reads a buffer well beyond the
 %     last-level cache and writes another of its size (the floor plug-in's
-%     stream, at each level; the fastest counts), in bytes read plus
-%     written per second, beside each shape's least traffic per second.
+%     streams, 1 to 8 side by side, at each level; the fastest counts), in
+%     bytes read plus written per second, beside each shape's least traffic
+%     per second.
 % Prints ms per call, ns per input element and the ratio to the floor
 % (medians of interleaved repetitions), then the targets and the traffic.
 %
@@ -95,9 +97,13 @@ printf('Krestal: %s\nLumbrin: %s\nfloor:   %s\n', which('Krestal'), which('Lumbr
 [processor_levels, levels] = pooling_level();
 printf('Instruction-set levels of the calls here: %s; this processor runs %s.\n', ...
        processor_levels, strjoin(levels, ' '));
+% Every way of the floor plug-in at every level, and likewise its streams.
+[floor_ways, stream_ways] = pooling_floor();
 floor_variants = {};
+stream_variants = {};
 for l = 1:numel(levels)
-  floor_variants(end + 1:end + 2) = {['separate@' levels{l}], ['fused@' levels{l}]};
+  floor_variants = [floor_variants, strcat(floor_ways, ['@' levels{l}])];
+  stream_variants = [stream_variants, strcat(stream_ways, ['@' levels{l}])];
 end
 floor_commands = strcat({'floor '}, floor_variants);
 commands = [floor_commands, others];
@@ -131,11 +137,11 @@ else
 end
 stream_x = ones(stream_bytes / 4, 1, 'single');
 stream_pool = single([1 1]);
-stream_commands = strcat({'stream@'}, levels);
+stream_commands = strcat({'stream '}, stream_variants);
 [stream_seconds, fastest] = min(median_call_seconds(stream_commands, stream_x, stream_pool, ...
                                                     reps, batch_seconds));
 stream_gbs = 2 * stream_bytes / stream_seconds / 1e9;
-pooling_floor(zeros(0, 1, 'single'), stream_pool, stream_commands{1});  % its buffer back
+pooling_floor(zeros(0, 1, 'single'), stream_pool, stream_variants{1});  % its buffer back
 clear stream_x;
 if l3_bytes > 0
   l3_text = sprintf('L3 %g MiB', l3_bytes / 2^20);
@@ -143,13 +149,13 @@ else
   l3_text = 'L3 size unknown';
 end
 printf(['Streaming limit: %.2f GB/s read plus written, one pass reading %g MiB and writing ' ...
-        '%g MiB\n(%s, the fastest level; %s).\n'], stream_gbs, stream_bytes / 2^20, ...
-       stream_bytes / 2^20, stream_commands{fastest}, l3_text);
+        '%g MiB\n(%s, the fastest way and level; %s).\n'], stream_gbs, stream_bytes / 2^20, ...
+       stream_bytes / 2^20, stream_variants{fastest}, l3_text);
 
 printf(['\nfloor WAY@LEVEL: the fastest of the floor plug-in''s variants, which sets the floor; ' ...
         'x floor: the\nratio to it (loose: below %.2f, the floor is no floor there).\n'], ...
        loose_below);
-printf('\n%-4s %-6s %-16s %-4s %-24s %10s %9s %8s\n', 'case', 'class', 'size', 'pool', ...
+printf('\n%-4s %-6s %-16s %-4s %-25s %10s %9s %8s\n', 'case', 'class', 'size', 'pool', ...
        'command', 'ms/call', 'ns/elem', 'x floor');
 mismatches = 0;
 summary = {};
@@ -202,7 +208,7 @@ for s = 1:size(shapes, 1)
       if any(strcmp(shown{j}, {'Krestal', 'Lumbrin'})) && ratio(j) < loose_below
         ratio_text = 'loose';
       end
-      printf('%-4s %-6s %-16s %-4s %-24s %10.4f %9.3f %8s\n', lead{:}, shown{j}, ...
+      printf('%-4s %-6s %-16s %-4s %-25s %10.4f %9.3f %8s\n', lead{:}, shown{j}, ...
              1e3 * shown_seconds(j), 1e9 * shown_seconds(j) / numel(x), ratio_text);
     end
     named = @(name) ratio(strcmp(shown, name));

@@ -5,15 +5,19 @@
 // checks just enough to run.
 //
 //   [values, idxs] = pooling_floor(x, pool, VARIANT)
-//   last = pooling_floor(x, pool, 'stream@LEVEL')
+//   last = pooling_floor(x, pool, 'STREAM@LEVEL')
+//   [floor_ways, stream_ways] = pooling_floor()
 //
 // VARIANT names the way and the instruction-set level, way@level
-// (floor_passes.h): separate or fused, at x86-64, x86-64-v2 or x86-64-v3
+// (floor_passes.h): a floor way (separate or fused, x and the outputs
+// each in 1, 2, 4 or 8 streams), at x86-64, x86-64-v2 or x86-64-v3
 // (separate@x86-64 when left out). The benchmark times every way at every
 // level this processor runs and takes the fastest as the floor. A stream
-// reads x and writes a buffer of its size that the plug-in keeps from call
-// to call, in one pass, for the streaming limit; it returns the buffer's
-// last element, and an empty x gives the buffer back.
+// way (stream, stream2, ...) reads x and writes a buffer of its size that
+// the plug-in keeps from call to call, in one pass, for the streaming
+// limit; it returns the buffer's last element, and an empty x gives the
+// buffer back. With no arguments it gives the names of both kinds of ways,
+// as cell rows.
 #include <cstdint>
 
 #include "../floor_passes.h"
@@ -24,13 +28,12 @@ namespace {
 mwSize pooled_count(mwSize size, mwSize window) { return (size + window - 1) / window; }
 
 template <typename T>
-void stream_call(mxArray* plhs[], const mxArray* x, instruction_level level) {
+void stream_call(mxArray* plhs[], const mxArray* x, floor_way way, instruction_level level) {
     const size_t count = mxGetNumberOfElements(x);
     T* target = static_cast<T*>(stream_target(count * sizeof(T)));
     if (count > 0 && target == nullptr) mexErrMsgTxt("no memory for the stream's target");
     const int64_t n = static_cast<int64_t>(count);
-    run_floor_pass<T>(floor_way::stream, level, static_cast<const T*>(mxGetData(x)), n, target,
-                      nullptr, n);
+    run_floor_pass<T>(way, level, static_cast<const T*>(mxGetData(x)), n, target, nullptr, n);
     plhs[0] = mxCreateNumericMatrix(1, 1, mxGetClassID(x), mxREAL);
     if (count > 0) *static_cast<T*>(mxGetData(plhs[0])) = target[count - 1];
 }
@@ -69,19 +72,42 @@ bool parse_variant(const mxArray* name, floor_way& way, instruction_level& level
     return false;
 }
 
+// The names of the floor's ways (streams false) or of the stream's, as a
+// cell row.
+mxArray* way_names(bool streams) {
+    int count = 0;
+    for (int w = 0; w < floor_way_count; ++w) {
+        if (floor_way_streams(static_cast<floor_way>(w)) == streams) ++count;
+    }
+    mxArray* names = mxCreateCellMatrix(1, static_cast<mwSize>(count));
+    mwIndex at = 0;
+    for (int w = 0; w < floor_way_count; ++w) {
+        const floor_way way = static_cast<floor_way>(w);
+        if (floor_way_streams(way) == streams) {
+            mxSetCell(names, at++, mxCreateString(floor_way_name(way)));
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 extern "C" POOLING_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                            const mxArray* prhs[]) {
+    if (nrhs == 0) {
+        plhs[0] = way_names(false);
+        if (nlhs > 1) plhs[1] = way_names(true);
+        return;
+    }
     if (nrhs < 2 || nrhs > 3) mexErrMsgTxt("usage: [values, idxs] = pooling_floor(x, pool, variant)");
     floor_way way = floor_way::separate;
     instruction_level level = instruction_level::baseline;
     if (nrhs == 3 && !parse_variant(prhs[2], way, level)) {
-        mexErrMsgTxt("variant: way@level, way separate, fused or stream, level x86-64, "
+        mexErrMsgTxt("variant: way@level, a way that pooling_floor() names, level x86-64, "
                      "x86-64-v2 or x86-64-v3");
     }
     if (!level_runs_here(level)) mexErrMsgTxt("this processor lacks the variant's level");
-    if (way == floor_way::stream ? nlhs > 1 : nlhs != 2) {
+    if (floor_way_streams(way) ? nlhs > 1 : nlhs != 2) {
         mexErrMsgTxt("a stream has one output, a floor call two");
     }
     const mxClassID class_id = mxGetClassID(prhs[0]);
@@ -93,8 +119,9 @@ extern "C" POOLING_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
         mexErrMsgTxt("x must be single or double");
     }
     const bool single = class_id == mxSINGLE_CLASS;
-    if (way == floor_way::stream) {
-        single ? stream_call<float>(plhs, prhs[0], level) : stream_call<double>(plhs, prhs[0], level);
+    if (floor_way_streams(way)) {
+        single ? stream_call<float>(plhs, prhs[0], way, level)
+               : stream_call<double>(plhs, prhs[0], way, level);
     } else if (single) {
         floor_call<float>(plhs, prhs[0], prhs[1], way, level);
     } else {

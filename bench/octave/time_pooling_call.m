@@ -3,17 +3,19 @@ function seconds = time_pooling_call(command, x, pooling_shape, calls)
 %   Each command is called straight from its own loop, with both outputs,
 %   as a user would call it, so every one pays the same loop overhead.
 %   'floor WAY@LEVEL' is the floor plug-in in that variant, and
-%   'stream@LEVEL' its streaming pass over x, which has one output.
+%   'stream WAY@LEVEL' its streaming pass over x in that variant, which has
+%   one output.
   if strncmp(command, 'floor ', 6)
     variant = command(7:end);
     start = tic;
     for k = 1:calls
       [v, i] = pooling_floor(x, pooling_shape, variant);
     end
-  elseif strncmp(command, 'stream@', 7)
+  elseif strncmp(command, 'stream ', 7)
+    variant = command(8:end);
     start = tic;
     for k = 1:calls
-      last = pooling_floor(x, pooling_shape, command);
+      last = pooling_floor(x, pooling_shape, variant);
     end
   else
     switch command

@@ -24,22 +24,41 @@
 #     for another;
 #   - a wider level the build compiles has no walk, or one it does not
 #     compile has one (the table's "built", as configure found it: x86-64
-#     alone where the compiler or the build takes the baseline walk alone).
+#     alone where the compiler or the build takes the baseline walk alone);
+#   - with --unaligned-vector-moves (a build whose assembler encodes every
+#     aligned vector move as an unaligned one, as the Windows builds with
+#     GCC do so that an AVX spill to the 16-byte aligned stack cannot
+#     fault): a wider level's walk has an aligned or non-temporal vector
+#     move (movaps, movapd, movdqa, their VEX forms, movnt*), of any width
+#     (the option leaves none), or any code of the file moves a ymm
+#     register to or from memory by one of those (the only AVX
+#     instructions whose memory operand must be aligned).
 # The mnemonic lists are the instructions a compiler emits for such code,
 # not every instruction of each extension. Meant for optimised builds
 # (CMake's Release: GCC vectorises the walk at -O3), not sanitized ones.
 # Usage: bash check_level_code.sh OBJDUMP PLUGIN LEVEL_TABLE [--placement-only]
+#                                 [--unaligned-vector-moves]
 #   LEVEL_TABLE  the build's pooling_levels.txt: a line per level, narrowest
 #           first, "name built index id" (built: yes or no)
 #   --placement-only  each level's code in its place, not whether the
 #           fixed-size walks are vectorised: for a compiler that leaves
 #           them mostly scalar at every level (Clang before 14)
+#   --unaligned-vector-moves  no aligned vector move in the wider walks, and
+#           none of a ymm register with memory anywhere
 set -euo pipefail
 objdump=$1
 plugin=$2
 table=$3
+shift 3
 placement_only=0
-[ "${4:-}" = --placement-only ] && placement_only=1
+unaligned_moves=0
+for option in "$@"; do
+  case "$option" in
+    --placement-only) placement_only=1 ;;
+    --unaligned-vector-moves) unaligned_moves=1 ;;
+    *) echo "check_level_code.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 levels=$(grep -v '^#' "$table" | tr '\n' ';') || true
 if [ -z "$levels" ]; then
   echo "$plugin: no levels in the level table $table" >&2
@@ -47,7 +66,8 @@ if [ -z "$levels" ]; then
 fi
 
 "$objdump" -d --no-show-raw-insn -C "$plugin" |
-  awk -v plugin="$plugin" -v levels="$levels" -v placement_only="$placement_only" '
+  awk -v plugin="$plugin" -v levels="$levels" -v placement_only="$placement_only" \
+      -v unaligned_moves="$unaligned_moves" '
 # The level of the function named: the wider level whose namespace holds
 # it, else the baseline.
 function level_of(name,    l) {
@@ -111,6 +131,13 @@ BEGIN {
             fail(level " walk " name " calls " target)
         }
     }
+    if (unaligned_moves && mnemonic ~ /^v?(mova(ps|pd)|movdqa|movnt)/) {
+        if (level != "x86-64") {
+            fail(level " walk " name " has " mnemonic ", an aligned vector move")
+        } else if (line ~ /%ymm/ && line ~ /\(/) {
+            fail(name " moves a ymm register with memory by " mnemonic ", which needs alignment")
+        }
+    }
     if (level == "x86-64-v3" && index(name, v3_band) > 0) {
         band[name] = 1
         if (mnemonic ~ packed_op && line ~ /%ymm/) band_ymm[name] = 1
@@ -133,9 +160,10 @@ END {
         }
     }
     if (!seen["x86-64"]) fail("no baseline code found")
+    moves = unaligned_moves ? ", no aligned vector move in the wider walks nor of a ymm register" : ""
     if (!("x86-64-v3" in built) || placement_only) {
         if (failures > 0) exit 1
-        print plugin ": " compiled " code, each in its place" \
+        print plugin ": " compiled " code, each in its place" moves \
             (placement_only ? " (vectorisation not checked)" : "")
         exit 0
     }
@@ -179,5 +207,5 @@ END {
         }
     }
     if (failures > 0) exit 1
-    print plugin ": " compiled " code, each in its place, the fixed-size walks vectorised"
+    print plugin ": " compiled " code, each in its place, the fixed-size walks vectorised" moves
 }'

@@ -262,6 +262,45 @@ TEST_P(Differential, BandShapesDouble) {
     compare_band_cases<double>(level(), kernel(), seed(201, true));
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+// Calls walks() with the stack moved down by shift bytes (a multiple of
+// 16, so still 16-byte aligned), and returns where the moved stack ends,
+// modulo 32: two calls whose shifts differ by 16 start the walks once on
+// a stack that is 32-byte aligned and once on one that is not.
+template <typename Walks>
+__attribute__((noinline)) uintptr_t call_with_stack_lowered(size_t shift, const Walks& walks) {
+    volatile char* lowered = static_cast<char*>(__builtin_alloca_with_align(shift, 128));
+    lowered[0] = 0;
+    walks();
+    return reinterpret_cast<uintptr_t>(lowered) % 32;
+}
+#endif
+
+// Each level's walks started on a stack 16-byte aligned but not 32-byte,
+// as Windows keeps it (its ABI promises 16 bytes) and as a host may call
+// from, and once on one 32-byte aligned: an AVX spill by an aligned move
+// (vmovaps, vmovdqa) to a slot taken for 32-byte aligned faults in one of
+// the two. The same bits as the plain walk from both.
+TEST_P(Differential, FromAStackAlignedTo16BytesOnly) {
+#if defined(__GNUC__) || defined(__clang__)
+    uintptr_t ends_seen[2] = {32, 32};
+    for (int k = 0; k < 2; ++k) {
+        ends_seen[k] = call_with_stack_lowered(16 + 16 * static_cast<size_t>(k), [&] {
+            compare_band_cases<float>(level(), kernel(), seed(301, false));
+            compare_band_cases<double>(level(), kernel(), seed(301, true));
+            compare_with_plain_walk<float>(level(), kernel(), seed(401, false));
+            compare_with_plain_walk<double>(level(), kernel(), seed(401, true));
+        });
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(ends_seen[0] % 16, 0u);
+    EXPECT_EQ(ends_seen[0] ^ ends_seen[1], 16u)
+        << "the walks did not start once on a stack 32-byte aligned and once on one that is not";
+#else
+    GTEST_SKIP() << "no GNU builtin to move the stack with";
+#endif
+}
+
 std::vector<instruction_level> every_level() {
     std::vector<instruction_level> levels;
     for (int l = 0; l < instruction_level_count; ++l) {

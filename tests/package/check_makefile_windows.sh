@@ -4,12 +4,18 @@
 # built on the cross compiler does what Octave's does (a host type of
 # x86_64-w64-mingw32, and a marker symbol of its own compiled into every
 # .mex). Both commands must then export mexFunction and that marker,
-# nothing else, read from each DLL's export table.
+# nothing else, read from each DLL's export table, and hold the levels of
+# the CMake build's level table, each in its place (check_level_code.sh,
+# given LEVEL_OPTIONS, "-" for none): the Makefile asks the assembler for
+# unaligned vector moves as CMake does, and builds x86-64-v3 only then.
 # Usage: bash check_makefile_windows.sh SCRATCH_DIR CXX CC OBJDUMP MAKE SOURCE_DIR
-#                                       HOST_INCLUDE_DIR HOST_LIBRARY...
+#                                       HOST_INCLUDE_DIR LEVEL_TABLE LEVEL_OPTIONS
+#                                       HOST_LIBRARY...
 set -euo pipefail
-scratch=$1 cxx=$2 cc=$3 objdump=$4 make=$5 source_dir=$6 host_include=$7
-shift 7
+scratch=$1 cxx=$2 cc=$3 objdump=$4 make=$5 source_dir=$6 host_include=$7 level_table=$8
+level_options=()
+[ "$9" != - ] && read -r -a level_options <<< "$9"
+shift 9
 host_libraries=("$@")
 
 rm -rf "$scratch"
@@ -88,6 +94,8 @@ for plugin in "${plugins[@]}"; do
     failures=$((failures + 1))
   fi
   [ -f "$scratch/out/$plugin.m" ] || { echo "no $plugin.m beside $plugin.mex" >&2; failures=$((failures + 1)); }
+  bash "$source_dir/tests/check_level_code.sh" "$objdump" "$scratch/out/$plugin.mex" \
+    "$level_table" "${level_options[@]}" || failures=$((failures + 1))
 done
 [ "$failures" -eq 0 ] || exit 1
 echo "${plugins[*]/%/.mex}: export mexFunction and the tool's $marker alone"

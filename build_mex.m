@@ -157,11 +157,39 @@ function flags = matlab_compiler_flags()
 % with gcc or clang -O3 in place of mex's -O2, under which the window walk
 % runs several times slower; MATLAB's mex itself limits the exports to the
 % plug-in entry.
+% On Windows with MinGW-w64's GCC, also the assembler's option that
+% encodes every aligned vector move as an unaligned one, where it takes it
+% (GNU as 2.38 and later): Windows keeps the stack 16-byte aligned, and GCC
+% there spills AVX registers with aligned moves, which fault on such a
+% stack, so only then is the x86-64-v3 walk built
+% (core/instruction_levels.h).
 compiler = mex.getCompilerConfigurations('C++', 'Selected');
 if ~isempty(compiler) && strncmpi(compiler(1).Manufacturer, 'Microsoft', 9)
   flags = {'COMPFLAGS=$COMPFLAGS /std:c++17'};
 else
-  flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off', 'CXXOPTIMFLAGS=-O3 -DNDEBUG'};
+  cxxflags = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off';
+  if ispc() && assembler_takes_unaligned_moves()
+    cxxflags = [cxxflags ' -Wa,-muse-unaligned-vector-move -DPOOLING_UNALIGNED_VECTOR_MOVES'];
+  end
+  flags = {cxxflags, 'CXXOPTIMFLAGS=-O3 -DNDEBUG'};
+end
+end
+
+function takes = assembler_takes_unaligned_moves()
+% Whether the selected compiler's assembler takes -muse-unaligned-vector-move:
+% an empty file compiled with it, in a scratch folder.
+probe_dir = tempname();
+mkdir(probe_dir);
+cleanup = onCleanup(@() rmdir(probe_dir, 's'));
+probe = fullfile(probe_dir, 'unaligned_moves_probe.cpp');
+fid = fopen(probe, 'w');
+fprintf(fid, 'int unaligned_moves_probe;\n');
+fclose(fid);
+try
+  evalc('mex(''-c'', ''CXXFLAGS=$CXXFLAGS -Wa,-muse-unaligned-vector-move'', ''-outdir'', probe_dir, probe)');
+  takes = true;
+catch
+  takes = false;
 end
 end
 

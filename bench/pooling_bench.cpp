@@ -214,12 +214,15 @@ void take_own_options(int& argc, char** argv) {
 
 template <typename T>
 void print_plans_of(const shape& s, const char* type_name, const processor_facts& processor) {
-    const call_plan max_plan = plan_call<max_pooling, T>(s.rows, s.cols, s.prows, s.pcols, processor);
+    const int64_t tiles = int64_t{s.nchannels} * s.nsamples;
+    const call_plan max_plan =
+        plan_call<max_pooling, T>(s.rows, s.cols, s.prows, s.pcols, tiles, processor);
     const call_plan mean_plan =
-        plan_call<mean_pooling, T>(s.rows, s.cols, s.prows, s.pcols, processor);
-    std::printf("  %s %-6s Krestal %s %s, Lumbrin %s %s\n", s.name, type_name,
-                level_name(max_plan.level), walk_name(max_plan.walk), level_name(mean_plan.level),
-                walk_name(mean_plan.walk));
+        plan_call<mean_pooling, T>(s.rows, s.cols, s.prows, s.pcols, tiles, processor);
+    std::printf("  %s %-6s Krestal %s %s%s, Lumbrin %s %s%s\n", s.name, type_name,
+                level_name(max_plan.level), walk_name(max_plan.walk),
+                prefetch_name(max_plan), level_name(mean_plan.level), walk_name(mean_plan.walk),
+                prefetch_name(mean_plan));
 }
 
 void print_plans(const shape& s, int type, const processor_facts& processor) {

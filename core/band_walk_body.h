@@ -282,10 +282,22 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
     if (full % group_windows != 0) groups_left_start[groups_left++] = full - group_windows;
     // Band column k's group left from window w beside column k + 1's.
     // Always inlined, as pool_group_pair is: it is called from three places.
+    // On a stack beyond the last-level cache, each group's lines in each of
+    // its tile columns as far ahead as the plan says.
+    const int32_t ahead = walk.prefetch_bytes;
+    const auto prefetch_groups = [&](const T* first, int32_t groups) __attribute__((always_inline)) {
+        for (int32_t cc = 0; cc < window_size; ++cc) {
+            prefetch_lines_ahead(first + rows * cc, groups * group_windows * window_size, ahead);
+        }
+    };
     const auto pair_across = [&](int32_t k, int32_t w, int32_t no_choice_a, int32_t no_choice_b)
         __attribute__((always_inline)) {
         const int32_t start = k * column_size + w * window_size;
         const int32_t i = k * out_rows + w;
+        if (ahead != 0) {
+            prefetch_groups(tiles + start, 1);
+            prefetch_groups(tiles + start + column_size, 1);
+        }
         pool_group_pair<Kernel, T, window_size>(
             tiles + start, tiles + start + column_size, rows, values_out + i,
             values_out + i + out_rows, idxs_out + i, idxs_out + i + out_rows,
@@ -312,6 +324,7 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
             for (int32_t g = 0; g + 1 < whole_groups; g += 2) {
                 const int32_t start = column + g * (group_windows * window_size);
                 const int32_t i = out + g * group_windows;
+                if (ahead != 0) prefetch_groups(tiles + start, 2);
                 pool_group_pair<Kernel, T, window_size>(
                     tiles + start, tiles + start + group_windows * window_size, rows,
                     values_out + i, values_out + i + group_windows, idxs_out + i,
@@ -357,7 +370,7 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
         for (int32_t k = 0; k < band_columns; ++k) {
             const int32_t t = k / columns_per_tile;
             const int32_t c = (k - t * columns_per_tile) * window_size;
-            const tile_walk<T> tile = {rows, window_area, element_offset + t * tile_size};
+            const tile_walk<T> tile = {rows, window_area, element_offset + t * tile_size, 0};
             pool_window<Kernel, T>(tiles + t * tile_size, values_out, idxs_out, tile,
                                    full * window_size, c, rows - full * window_size, window_size,
                                    k * out_rows + full);

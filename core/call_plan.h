@@ -24,10 +24,18 @@ struct call_plan {
     // The band walk alone: cols are a multiple of the window, so the
     // stack's tiles are walked as one band.
     bool stack_is_one_band;
+    // How many bytes ahead of its reads the walk asks the processor to fetch
+    // x (prefetch_bytes_of below); 0: not at all.
+    int32_t prefetch_bytes;
 };
 
 inline const char* walk_name(walk_kind walk) {
     return walk == walk_kind::band ? "band walk" : "plain walk";
+}
+
+// What a plan's report adds for its prefetch: nothing, or that it prefetches.
+inline const char* prefetch_name(const call_plan& plan) {
+    return plan.prefetch_bytes != 0 ? " prefetching" : "";
 }
 
 // The window size the walk is compiled for: the common small square
@@ -65,19 +73,45 @@ constexpr bool band_walk_takes(int bytes, int32_t rows, int32_t window) {
            (bytes == 32 || full_windows <= groups_at_most * group_windows);
 }
 
-// The plan of a call at a given level, which the build must have and the
-// processor must run: the band walk where the level's band takes the
-// call's windows, else the plain walk.
-template <typename Kernel, typename T>
-call_plan plan_call_at_level(instruction_level level, int32_t rows, int32_t cols, int32_t prows,
-                             int32_t pcols) {
-    const int32_t fixed = fixed_window_of(prows, pcols);
-    const bool band = band_walk_takes<Kernel, T>(level_band_vector_bytes(level), rows, fixed);
-    return {level, band ? walk_kind::band : walk_kind::plain, fixed, band && cols % fixed == 0};
+// Stacks of more than prefetch_from_bytes of x are read from memory, not
+// from the last-level cache, and there the hardware's prefetchers do not
+// run far enough ahead of the walks, whose compute per element then adds
+// to the time the reads take instead of hiding behind it: such a call's
+// walk prefetches x prefetch_ahead_bytes ahead of its reads. Smaller stacks
+// are mostly in cache (the last-level cache of the x86-64 processors here
+// holds 32 MiB and more), where the prefetch instructions only cost time
+// (docs/benchmarks.md). A constant, not the cache's size: no probing of the
+// machine, and the same plan for the same call everywhere.
+inline constexpr int64_t prefetch_from_bytes = int64_t{24} << 20;
+inline constexpr int32_t prefetch_ahead_bytes = 2048;
+
+// The prefetch distance of a call on tile_count tiles of rows x cols
+// elements of T: rows * cols * tile_count * sizeof(T) compared with
+// prefetch_from_bytes without forming a product that could overflow.
+template <typename T>
+constexpr int32_t prefetch_bytes_of(int32_t rows, int32_t cols, int64_t tile_count) {
+    const int64_t from_elements = prefetch_from_bytes / static_cast<int64_t>(sizeof(T));
+    const bool beyond = rows > 0 && cols > 0 && tile_count > 0 &&
+                        int64_t{rows} * cols > from_elements / tile_count;
+    return beyond ? prefetch_ahead_bytes : 0;
 }
 
-// The plan of a kernel's call on tiles of rows x cols over windows of
-// prows x pcols (whole numbers from 1 to 2147483647) on this processor:
+// The plan of a call on tile_count tiles at a given level, which the build
+// must have and the processor must run: the band walk where the level's
+// band takes the call's windows, else the plain walk; a prefetch ahead of
+// the reads on stacks beyond the last-level cache.
+template <typename Kernel, typename T>
+call_plan plan_call_at_level(instruction_level level, int32_t rows, int32_t cols, int32_t prows,
+                             int32_t pcols, int64_t tile_count) {
+    const int32_t fixed = fixed_window_of(prows, pcols);
+    const bool band = band_walk_takes<Kernel, T>(level_band_vector_bytes(level), rows, fixed);
+    return {level, band ? walk_kind::band : walk_kind::plain, fixed, band && cols % fixed == 0,
+            prefetch_bytes_of<T>(rows, cols, tile_count)};
+}
+
+// The plan of a kernel's call on tile_count tiles of rows x cols over
+// windows of prows x pcols (whole numbers from 1 to 2147483647) on this
+// processor:
 // the widest level it runs, except that a kernel whose visit blends takes
 // the level below one with VEX blends where the processor prefers the
 // SSE4.1 blends, unless the band walk takes the call at the wider level:
@@ -88,22 +122,22 @@ call_plan plan_call_at_level(instruction_level level, int32_t rows, int32_t cols
 // benchmark's build may pin a level (POOLING_PINNED_LEVEL, the level's
 // index), to compare the levels on one machine.
 template <typename Kernel, typename T>
-call_plan plan_call(int32_t rows, int32_t cols, int32_t prows, int32_t pcols,
+call_plan plan_call(int32_t rows, int32_t cols, int32_t prows, int32_t pcols, int64_t tile_count,
                     const processor_facts& processor) {
     if (trace_on)
         return {instruction_level::baseline, walk_kind::plain, fixed_window_of(prows, pcols),
-                false};
+                false, 0};
 #if defined(POOLING_PINNED_LEVEL)
     (void)processor;
     return plan_call_at_level<Kernel, T>(static_cast<instruction_level>(POOLING_PINNED_LEVEL), rows,
-                                         cols, prows, pcols);
+                                         cols, prows, pcols, tile_count);
 #else
     const call_plan widest =
-        plan_call_at_level<Kernel, T>(processor.widest, rows, cols, prows, pcols);
+        plan_call_at_level<Kernel, T>(processor.widest, rows, cols, prows, pcols, tile_count);
     if (Kernel::visit_blends && processor.prefers_sse_blends &&
         level_has_vex_blends(widest.level) && widest.walk != walk_kind::band) {
         const auto narrower = static_cast<instruction_level>(static_cast<int>(widest.level) - 1);
-        return plan_call_at_level<Kernel, T>(narrower, rows, cols, prows, pcols);
+        return plan_call_at_level<Kernel, T>(narrower, rows, cols, prows, pcols, tile_count);
     }
     return widest;
 #endif

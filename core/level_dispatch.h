@@ -72,31 +72,34 @@ void walk_planned(const call_plan& plan, const T* tiles, const int32_t* data_dim
 }
 
 // A call's walk at the given level, as the plan at that level has it: how
-// the tests put each level's walks through their cases.
+// the tests put each level's walks through their cases. With prefetching,
+// the walk prefetches as on a stack beyond the last-level cache, whatever
+// the stack's size, so that small cases put those walks through too.
 template <typename Kernel, typename T>
 void walk_windows_at_level(instruction_level level, const T* tiles, const int32_t* data_dims,
                            const T* pool, T* values_out, T* idxs_out, int32_t element_offset,
-                           int32_t tile_count) {
-    const call_plan plan =
-        plan_call_at_level<Kernel, T>(level, data_dims[0], data_dims[1],
-                                      static_cast<int32_t>(pool[0]), static_cast<int32_t>(pool[1]));
+                           int32_t tile_count, bool prefetching) {
+    call_plan plan = plan_call_at_level<Kernel, T>(level, data_dims[0], data_dims[1],
+                                                   static_cast<int32_t>(pool[0]),
+                                                   static_cast<int32_t>(pool[1]), tile_count);
+    if (prefetching) plan.prefetch_bytes = prefetch_ahead_bytes;
     walk_planned<Kernel>(plan, tiles, data_dims, pool, values_out, idxs_out, element_offset,
                          tile_count);
 }
 
-// The plan of a kernel's call on this processor, for tiles of
+// The plan of a kernel's call on this processor, for tile_count tiles of
 // data_dims[0] x data_dims[1] over windows of pool (as the host stores the
 // sizes, whole numbers from 1 to 2147483647).
 template <typename Kernel, typename T>
-call_plan plan_of_call(const int32_t* data_dims, const T* pool) {
+call_plan plan_of_call(const int32_t* data_dims, const T* pool, int64_t tile_count) {
     return plan_call<Kernel, T>(data_dims[0], data_dims[1], static_cast<int32_t>(pool[0]),
-                                static_cast<int32_t>(pool[1]), this_processor());
+                                static_cast<int32_t>(pool[1]), tile_count, this_processor());
 }
 
 // A kernel's tile driver (tile_kernel.h): the call's plan, carried out.
 template <typename Kernel, typename T>
 void pool_tiles(const T* tiles, const int32_t* data_dims, const T* pool, T* values_out,
                 T* idxs_out, int32_t element_offset, int32_t tile_count) {
-    walk_planned<Kernel>(plan_of_call<Kernel>(data_dims, pool), tiles, data_dims, pool,
+    walk_planned<Kernel>(plan_of_call<Kernel>(data_dims, pool, tile_count), tiles, data_dims, pool,
                          values_out, idxs_out, element_offset, tile_count);
 }

@@ -37,7 +37,8 @@ void walk_windows(const call_plan& plan, const T* tiles, const int32_t* data_dim
     const int32_t cols = data_dims[1];
     const int32_t prows = static_cast<int32_t>(pool[0]);
     const int32_t pcols = static_cast<int32_t>(pool[1]);
-    const tile_walk<T> walk = {data_dims[0], pool[0] * pool[1], element_offset};
+    const tile_walk<T> walk = {data_dims[0], pool[0] * pool[1], element_offset,
+                               plan.prefetch_bytes};
     switch (plan.fixed_window) {
         case 2:
             return walk_planned_tiles<Kernel, T, 2>(plan, tiles, values_out, idxs_out, walk, cols,

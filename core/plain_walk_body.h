@@ -72,6 +72,11 @@ template <typename Kernel, typename T, int32_t fixed_height>
 inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values_out,
                                   T* __restrict idxs_out, const tile_walk<T>& walk,
                                   int32_t prows, int32_t c, int32_t width, int32_t i) {
+    // On a stack beyond the last-level cache, the lines of the column as far
+    // ahead as the plan says: the columns follow each other in x.
+    if (walk.prefetch_bytes != 0) {
+        prefetch_lines_ahead(tile + walk.rows * c, walk.rows * width, walk.prefetch_bytes);
+    }
     int32_t r = 0;
     if constexpr (fixed_height != 0) {
         const int32_t full_end = walk.rows - walk.rows % fixed_height;

@@ -49,7 +49,31 @@ struct tile_walk {
     int32_t rows;
     T window_area;  // in the element type, as the host stores the pool sizes
     int32_t element_offset;  // the position in x of the tile's first element
+    int32_t prefetch_bytes;  // the plan's (call_plan.h): how far ahead to prefetch x, 0 not
 };
+
+// Asks the processor to fetch the cache line `ahead` bytes past p, for a
+// read soon: a hint, which changes no result. The address is formed as an
+// integer, since it may lie beyond x, where no pointer may point; a
+// processor drops a prefetch of memory it cannot read. Nothing where the
+// compiler has no __builtin_prefetch.
+#if defined(__GNUC__) || defined(__clang__)
+#define POOLING_PREFETCH(address) __builtin_prefetch(address)
+#else
+#define POOLING_PREFETCH(address) ((void)(address))
+#endif
+template <typename T>
+inline void prefetch_ahead(const T* p, int32_t ahead) {
+    POOLING_PREFETCH(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) +
+                                                   static_cast<uintptr_t>(ahead)));
+}
+
+// Every cache line of `elements` elements from p on, `ahead` bytes on.
+template <typename T>
+inline void prefetch_lines_ahead(const T* p, int32_t elements, int32_t ahead) {
+    constexpr int32_t line = 64 / static_cast<int32_t>(sizeof(T));
+    for (int32_t k = 0; k < elements; k += line) prefetch_ahead(p + k, ahead);
+}
 
 // The lanes of the band walk (band_walk_body.h), in vectors of `bytes`
 // bytes of GCC's and Clang's generic vector types: 32, each two 16-byte

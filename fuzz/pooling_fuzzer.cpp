@@ -281,8 +281,14 @@ std::string delivered_plan(const call& c) {
         return "none, its checks refuse it";
     }
     const int32_t data_dims[2] = {static_cast<int32_t>(dims[0]), static_cast<int32_t>(dims[1])};
-    const call_plan plan = pooling_kernels()[c.kernel].in_type<T>().plan(data_dims, pool);
-    return std::string(level_name(plan.level)) + " " + walk_name(plan.walk);
+    int64_t tiles = 1;
+    // At most 2^31, where no call's tiles come near: the product cannot overflow.
+    for (size_t d = 2; d < dims.size(); ++d) {
+        tiles = std::min<int64_t>(tiles * std::min<int64_t>(static_cast<int64_t>(dims[d]), 2147483647),
+                                  2147483647);
+    }
+    const call_plan plan = pooling_kernels()[c.kernel].in_type<T>().plan(data_dims, pool, tiles);
+    return std::string(level_name(plan.level)) + " " + walk_name(plan.walk) + prefetch_name(plan);
 }
 
 std::string describe(const call& c) {

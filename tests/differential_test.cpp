@@ -96,7 +96,8 @@ std::string describe(const tile_case& c, const T* pool) {
 // sum), which must be a NaN.
 template <typename T>
 void check_against_plain_walk(instruction_level level, const pooling_kernel& kernel,
-                              const tile_case& c, const T* pool, const std::vector<T>& tiles) {
+                              const tile_case& c, const T* pool, const std::vector<T>& tiles,
+                              bool prefetching) {
     const int64_t prows = static_cast<int64_t>(pool[0]), pcols = static_cast<int64_t>(pool[1]);
     const size_t per_tile =
         static_cast<size_t>(((c.rows + prows - 1) / prows) * ((c.cols + pcols - 1) / pcols));
@@ -108,7 +109,7 @@ void check_against_plain_walk(instruction_level level, const pooling_kernel& ker
 
     const int32_t data_dims[4] = {c.rows, c.cols, 1, 1};
     kernel.in_type<T>().at_level(level, tiles.data(), data_dims, pool, values.data(), idxs.data(),
-                                 c.ptr_offset, c.tile_count);
+                                 c.ptr_offset, c.tile_count, prefetching);
     const pooled<T> plain = kernel.in_type<T>().reference(tiles.data(), c.rows, c.cols,
                                                           c.tile_count, pool[0], pool[1],
                                                           c.ptr_offset);
@@ -150,7 +151,8 @@ void compare_with_plain_walk(instruction_level level, const pooling_kernel& kern
         const int special_percent = static_cast<int>(rng() % 60);
         std::vector<T> tiles(static_cast<size_t>(total_size));
         for (T& v : tiles) v = random_value<T>(rng, special_percent);
-        check_against_plain_walk<T>(level, kernel, c, pool, tiles);
+        // Every other trial prefetching, as on a stack beyond the cache.
+        check_against_plain_walk<T>(level, kernel, c, pool, tiles, trial % 2 == 1);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
@@ -220,7 +222,11 @@ void compare_band_cases(instruction_level level, const pooling_kernel& kernel, u
                     }
                 }
                 SCOPED_TRACE(std::string(b.what) + ", data kind " + std::to_string(data));
-                check_against_plain_walk<T>(level, kernel, c, pool, tiles);
+                check_against_plain_walk<T>(level, kernel, c, pool, tiles, false);
+                if (::testing::Test::HasFatalFailure()) return;
+                // The same walk prefetching, as on a stack beyond the cache.
+                SCOPED_TRACE("prefetching");
+                check_against_plain_walk<T>(level, kernel, c, pool, tiles, true);
                 if (::testing::Test::HasFatalFailure()) return;
             }
         }
@@ -349,7 +355,7 @@ void add_plans(const pooling_kernel& kernel, const char* class_name,
     for (const reported_call& c : reported_calls) {
         const int32_t data_dims[2] = {c.rows, c.cols};
         const T pool[2] = {static_cast<T>(c.prows), static_cast<T>(c.pcols)};
-        const call_plan plan = kernel.in_type<T>().plan(data_dims, pool);
+        const call_plan plan = kernel.in_type<T>().plan(data_dims, pool, 1);
         plans.push_back(plan);
         if (!text.empty()) text += "; ";
         text += std::string(kernel.command) + " " + class_name + " " + c.windows + ": " +
@@ -446,42 +452,58 @@ TEST(Plan, LevelAndWalkPerKernelClassAndWindows) {
         call_plan expected;
     };
     const plan_case cases[] = {
-        {"max single 2x2, v3", plan_call<max_pooling, float>(32, 32, 2, 2, zen),
-         {level::x86_64_v3, band, 2, true}},
+        {"max single 2x2, v3", plan_call<max_pooling, float>(32, 32, 2, 2, 1, zen),
+         {level::x86_64_v3, band, 2, true, 0}},
         {"max single 2x2, v3 preferring SSE blends: the band keeps v3",
-         plan_call<max_pooling, float>(32, 32, 2, 2, skylake), {level::x86_64_v3, band, 2, true}},
+         plan_call<max_pooling, float>(32, 32, 2, 2, 1, skylake), {level::x86_64_v3, band, 2, true, 0}},
         {"max double 5x5 preferring SSE blends: v2",
-         plan_call<max_pooling, double>(32, 32, 5, 5, skylake), {level::x86_64_v2, plain, 0, false}},
+         plan_call<max_pooling, double>(32, 32, 5, 5, 1, skylake), {level::x86_64_v2, plain, 0, false, 0}},
         {"max single 2x2 on 6 rows preferring SSE blends: too short for a group, v2",
-         plan_call<max_pooling, float>(6, 32, 2, 2, skylake), {level::x86_64_v2, plain, 2, false}},
+         plan_call<max_pooling, float>(6, 32, 2, 2, 1, skylake), {level::x86_64_v2, plain, 2, false, 0}},
         {"mean double 5x5 preferring SSE blends: no blends, v3",
-         plan_call<mean_pooling, double>(32, 32, 5, 5, skylake),
-         {level::x86_64_v3, plain, 0, false}},
-        {"max single 5x5, v3", plan_call<max_pooling, float>(32, 32, 5, 5, zen),
-         {level::x86_64_v3, plain, 0, false}},
+         plan_call<mean_pooling, double>(32, 32, 5, 5, 1, skylake),
+         {level::x86_64_v3, plain, 0, false, 0}},
+        {"max single 5x5, v3", plan_call<max_pooling, float>(32, 32, 5, 5, 1, zen),
+         {level::x86_64_v3, plain, 0, false, 0}},
         {"mean double 3x3, cols no multiple of 3",
-         plan_call<mean_pooling, double>(48, 47, 3, 3, zen), {level::x86_64_v3, band, 3, false}},
-        {"mean single 2x3: not square", plan_call<mean_pooling, float>(32, 32, 2, 3, zen),
-         {level::x86_64_v3, plain, 0, false}},
+         plan_call<mean_pooling, double>(48, 47, 3, 3, 1, zen), {level::x86_64_v3, band, 3, false, 0}},
+        {"mean single 2x3: not square", plan_call<mean_pooling, float>(32, 32, 2, 3, 1, zen),
+         {level::x86_64_v3, plain, 0, false, 0}},
         {"mean single 2x2 at v2 on 16 rows: two groups",
-         plan_call<mean_pooling, float>(16, 16, 2, 2, nehalem), {level::x86_64_v2, band, 2, true}},
+         plan_call<mean_pooling, float>(16, 16, 2, 2, 1, nehalem), {level::x86_64_v2, band, 2, true, 0}},
         {"mean single 2x2 at v2 on 24 rows: three groups, plain",
-         plan_call<mean_pooling, float>(24, 24, 2, 2, nehalem),
-         {level::x86_64_v2, plain, 2, false}},
+         plan_call<mean_pooling, float>(24, 24, 2, 2, 1, nehalem),
+         {level::x86_64_v2, plain, 2, false, 0}},
         {"mean single 4x4 at v2 on 64 rows: four groups",
-         plan_call<mean_pooling, float>(64, 64, 4, 4, nehalem), {level::x86_64_v2, band, 4, true}},
-        {"mean double 2x2 at v2: plain", plan_call<mean_pooling, double>(16, 16, 2, 2, nehalem),
-         {level::x86_64_v2, plain, 2, false}},
-        {"max single 2x2 at v2: plain", plan_call<max_pooling, float>(16, 16, 2, 2, nehalem),
-         {level::x86_64_v2, plain, 2, false}},
-        {"mean single 2x2 at the baseline", plan_call<mean_pooling, float>(32, 32, 2, 2, old),
-         {level::baseline, plain, 2, false}},
+         plan_call<mean_pooling, float>(64, 64, 4, 4, 1, nehalem), {level::x86_64_v2, band, 4, true, 0}},
+        {"mean double 2x2 at v2: plain", plan_call<mean_pooling, double>(16, 16, 2, 2, 1, nehalem),
+         {level::x86_64_v2, plain, 2, false, 0}},
+        {"max single 2x2 at v2: plain", plan_call<max_pooling, float>(16, 16, 2, 2, 1, nehalem),
+         {level::x86_64_v2, plain, 2, false, 0}},
+        {"mean single 2x2 at the baseline", plan_call<mean_pooling, float>(32, 32, 2, 2, 1, old),
+         {level::baseline, plain, 2, false, 0}},
+        {"max single 2x2 on 125 tiles of 224 x 224, 24 MiB at most: no prefetch",
+         plan_call<max_pooling, float>(224, 224, 2, 2, 125, zen),
+         {level::x86_64_v3, band, 2, true, 0}},
+        {"max single 2x2 on 126 tiles of 224 x 224, beyond 24 MiB: prefetching",
+         plan_call<max_pooling, float>(224, 224, 2, 2, 126, zen),
+         {level::x86_64_v3, band, 2, true, prefetch_ahead_bytes}},
+        {"mean double 5x5 beyond 24 MiB: the plain walk prefetching",
+         plan_call<mean_pooling, double>(224, 224, 5, 5, 63, zen),
+         {level::x86_64_v3, plain, 0, false, prefetch_ahead_bytes}},
+        {"max single 2x2 at the baseline beyond 24 MiB: prefetching",
+         plan_call<max_pooling, float>(224, 224, 2, 2, 512, old),
+         {level::baseline, plain, 2, false, prefetch_ahead_bytes}},
+        {"the largest sizes: prefetching, the size's product not formed",
+         plan_call<max_pooling, float>(2147483647, 2147483647, 2, 2, 2147483647, zen),
+         {level::x86_64_v3, band, 2, false, prefetch_ahead_bytes}},
     };
     for (const plan_case& c : cases) {
         EXPECT_EQ(level_name(c.plan.level), std::string(level_name(c.expected.level))) << c.what;
         EXPECT_EQ(walk_name(c.plan.walk), std::string(walk_name(c.expected.walk))) << c.what;
         EXPECT_EQ(c.plan.fixed_window, c.expected.fixed_window) << c.what;
         EXPECT_EQ(c.plan.stack_is_one_band, c.expected.stack_is_one_band) << c.what;
+        EXPECT_EQ(c.plan.prefetch_bytes, c.expected.prefetch_bytes) << c.what;
     }
 #endif
 }
@@ -505,7 +527,7 @@ TEST(LevelsDeathTest, AWalkWiderThanThisProcessorStopsIt) {
         if (!level_built(level) || level_runs_here(level)) continue;
         any = true;
         EXPECT_EXIT(walk_windows_at_level<max_pooling>(level, tile.data(), data_dims, pool,
-                                                       values.data(), idxs.data(), 0, 1),
+                                                       values.data(), idxs.data(), 0, 1, false),
                     ::testing::KilledBySignal(SIGILL), "")
             << level_name(level);
     }

@@ -63,7 +63,7 @@ void record_walk(int32_t rows, int32_t cols, double prows, double pcols, int32_t
     // The baseline's walks: the kernel has no lane steps for the band walk.
     const call_plan plan = plan_call_at_level<recording, double>(
         instruction_level::baseline, rows, cols, static_cast<int32_t>(prows),
-        static_cast<int32_t>(pcols));
+        static_cast<int32_t>(pcols), 1);
     walk_baseline::walk_windows<recording>(plan, tile.data(), data_dims, pool, values.data(),
                                            idxs.data(), ptr_offset, 1);
 }

@@ -75,16 +75,18 @@ using reference_function = pooled<T> (*)(const T* x, int64_t rows, int64_t cols,
                                          T prows, T pcols, int64_t ptr_offset);
 
 // A kernel's walk at a given level (one this build has and this processor
-// runs), as the tile kernel's arguments otherwise.
+// runs), as the tile kernel's arguments otherwise; prefetching as on a
+// stack beyond the last-level cache where the last argument says so.
 template <typename T>
 using level_walk = void (*)(instruction_level level, const T* tiles, const int32_t* data_dims,
                             const T* pool, T* values_out, T* idxs_out, int32_t ptr_offset,
-                            int32_t tile_count);
+                            int32_t tile_count, bool prefetching);
 
 // The plan of a kernel's call on this processor (plan_of_call()), for
-// tiles of data_dims[0] x data_dims[1] over windows of pool.
+// tile_count tiles of data_dims[0] x data_dims[1] over windows of pool.
 template <typename T>
-using call_plan_function = call_plan (*)(const int32_t* data_dims, const T* pool);
+using call_plan_function = call_plan (*)(const int32_t* data_dims, const T* pool,
+                                         int64_t tile_count);
 
 template <typename T>
 struct kernel_in_type {

@@ -6,6 +6,7 @@
 // second output lists every level this processor runs, as the floor
 // plug-in names them. Benchmark use only: the arguments are the
 // benchmark's own, checked only for their class.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -22,10 +23,16 @@ void describe_plans(char* text, size_t size, const mxArray* x, const mxArray* po
     const int32_t data_dims[2] = {
         static_cast<int32_t>(dims[0]),
         static_cast<int32_t>(mxGetNumberOfDimensions(x) > 1 ? dims[1] : 1)};
-    const call_plan max_plan = plan_of_call<max_pooling>(data_dims, pool);
-    const call_plan mean_plan = plan_of_call<mean_pooling>(data_dims, pool);
-    std::snprintf(text, size, "Krestal %s %s, Lumbrin %s %s", level_name(max_plan.level),
-                  walk_name(max_plan.walk), level_name(mean_plan.level), walk_name(mean_plan.walk));
+    int64_t tiles = 1;
+    for (mwSize d = 2; d < mxGetNumberOfDimensions(x); ++d) {
+        tiles = std::min<int64_t>(tiles * std::min<int64_t>(static_cast<int64_t>(dims[d]), 2147483647),
+                                  2147483647);  // at most 2^31: no overflow
+    }
+    const call_plan max_plan = plan_of_call<max_pooling>(data_dims, pool, tiles);
+    const call_plan mean_plan = plan_of_call<mean_pooling>(data_dims, pool, tiles);
+    std::snprintf(text, size, "Krestal %s %s%s, Lumbrin %s %s%s", level_name(max_plan.level),
+                  walk_name(max_plan.walk), prefetch_name(max_plan), level_name(mean_plan.level),
+                  walk_name(mean_plan.walk), prefetch_name(mean_plan));
 }
 
 }  // namespace

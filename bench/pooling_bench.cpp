@@ -24,6 +24,12 @@
 // written per second. A second table sets each shape's least traffic
 // (x read once, both outputs written once) per second beside it.
 //
+// Beside the whole call, a second table runs without creating outputs,
+// kernel to kernel: each command's walk alone and the floor's passes
+// alone, called directly on outputs made once, and the peers (peers.cpp:
+// XNNPACK and oneDNN where they were found), each checked against the
+// plug-ins before it is timed.
+//
 // Figures are medians of all repetitions in this run. Options of our own,
 // taken out before Google Benchmark reads the rest: --krestal=FILE (the
 // command's name in lower case) measures another build of a delivered
@@ -37,6 +43,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -46,6 +53,7 @@
 #include "level_dispatch.h"
 #include "max_pool_tile.h"
 #include "mean_pool_tile.h"
+#include "peers.h"
 #include "pooling_kernels.h"
 #include "standin_host.h"
 
@@ -355,6 +363,401 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Without creating outputs. Beside the whole call, which creates its
+// outputs through mexFunction: each kernel's walk alone (the tile kernel
+// its plug-in calls, as the call's plan has it), the floor's passes alone,
+// and the peers (peers.h), all writing outputs made once and reused, so
+// the kernels are set beside each other kernel to kernel, over a floor
+// that creates nothing either: the fastest of the floor's ways and levels
+// called the same way. The peers run in single alone, each on its own
+// layout, converted once; each is checked against the plug-in beside it
+// before it is timed, the walks bit for bit against their plug-ins.
+std::string bare_floor_name(command c) { return "bare-floor:" + floor_name(c); }
+std::string walk_benchmark_name(size_t kernel) {
+    return std::string("walk:") + pooling_kernels()[kernel].command;
+}
+std::string peer_benchmark_name(const pooling_peer& peer) {
+    return std::string("peer:") + peer.beside + ":" + peer.name;
+}
+std::string row_name(int shape_index, int type, const std::string& what) {
+    return std::string(shapes[shape_index].name) + "/" + type_names[type] + "/" + what;
+}
+
+// A message that begins so is a peer that could not run, not a failure.
+const char* const not_run = "not run: ";
+
+template <typename T>
+int type_of() {
+    return sizeof(T) == 4 ? 0 : 1;
+}
+template <typename T>
+const T* x_of(int shape_index) {
+    return static_cast<const T*>(mxGetData(inputs_of(shape_index, type_of<T>()).x));
+}
+
+// The outputs the walks and the floor's passes write, made once per shape
+// and type (which: 0 values, 1 indices).
+template <typename T>
+T* made_output(int shape_index, int which) {
+    static std::map<int, std::vector<T>> made;
+    std::vector<T>& out = made[shape_index * 2 + which];
+    if (out.empty()) out.resize(static_cast<size_t>(pooled_count(shapes[shape_index])));
+    return out.data();
+}
+
+// The delivered plug-in's outputs on x, from one call through mexFunction.
+template <typename T>
+bool plugin_outputs(size_t kernel, const mxArray* x, const mxArray* pool, std::vector<T>& values,
+                    std::vector<T>& idxs, std::string& why) {
+    standin_result r = standin_call(entry_of(delivered(kernel)), 2, {x, pool});
+    if (r.failed) {
+        why = r.message;
+        return false;
+    }
+    const T* v = static_cast<const T*>(mxGetData(r.outputs[0]));
+    const T* i = static_cast<const T*>(mxGetData(r.outputs[1]));
+    values.assign(v, v + standin_element_count(r.outputs[0]));
+    idxs.assign(i, i + standin_element_count(r.outputs[1]));
+    standin_free_outputs(r);
+    return true;
+}
+
+template <typename T>
+void time_bare_floor(benchmark::State& state, int shape_index, command c) {
+    const shape& s = shapes[shape_index];
+    const T* x = x_of<T>(shape_index);
+    T* values = made_output<T>(shape_index, 0);
+    T* idxs = made_output<T>(shape_index, 1);
+    const floor_way way = way_of(c);
+    const auto level = static_cast<instruction_level>(level_of(c));
+    run_floor_pass<T>(way, level, x, element_count(s), values, idxs, pooled_count(s));
+    for (auto _ : state) {
+        run_floor_pass<T>(way, level, x, element_count(s), values, idxs, pooled_count(s));
+        benchmark::ClobberMemory();
+    }
+}
+
+template <typename T>
+void time_walk(benchmark::State& state, int shape_index, size_t kernel) {
+    const shape& s = shapes[shape_index];
+    const call_inputs& in = inputs_of(shape_index, type_of<T>());
+    const T* x = static_cast<const T*>(mxGetData(in.x));
+    const T* pool = static_cast<const T*>(mxGetData(in.pool));
+    const int32_t data_dims[4] = {s.rows, s.cols, s.nchannels, s.nsamples};
+    const int32_t tiles = s.nchannels * s.nsamples;
+    const tile_kernel<T> walk = pooling_kernels()[kernel].in_type<T>().tile;
+    T* values = made_output<T>(shape_index, 0);
+    T* idxs = made_output<T>(shape_index, 1);
+    walk(x, data_dims, pool, values, idxs, 0, tiles);
+    // Once per shape, type and kernel: the same bits as its plug-in's call.
+    static std::map<int, std::string> checked;
+    const int key = (shape_index * 2 + type_of<T>()) * kernel_count + static_cast<int>(kernel);
+    if (checked.count(key) == 0) {
+        std::vector<T> plugin_values, plugin_idxs;
+        std::string& why = checked[key];
+        if (plugin_outputs(kernel, in.x, in.pool, plugin_values, plugin_idxs, why)) {
+            const size_t bytes = plugin_values.size() * sizeof(T);
+            if (plugin_values.size() != static_cast<size_t>(pooled_count(s)) ||
+                std::memcmp(plugin_values.data(), values, bytes) != 0 ||
+                std::memcmp(plugin_idxs.data(), idxs, bytes) != 0) {
+                why = "the walk's outputs differ from its plug-in's";
+            }
+        }
+    }
+    if (!checked[key].empty()) {
+        state.SkipWithError(checked[key].c_str());
+        return;
+    }
+    for (auto _ : state) {
+        walk(x, data_dims, pool, values, idxs, 0, tiles);
+        benchmark::ClobberMemory();
+    }
+}
+
+// What each peer is checked against, per shape and kernel, made once: the
+// plug-in's values in single, and for the max the positions from its call
+// on the same elements in double, exact beyond 2^24.
+struct peer_reference {
+    std::vector<float> values, single_idxs;
+    std::vector<double> positions;
+    std::string failure;
+};
+
+const peer_reference& reference_for_peers(int shape_index, size_t kernel, bool positions) {
+    static std::map<int, peer_reference> made;
+    const int key = shape_index * kernel_count + static_cast<int>(kernel);
+    auto found = made.find(key);
+    if (found != made.end()) return found->second;
+    peer_reference& ref = made[key];
+    const call_inputs& in = inputs_of(shape_index, 0);
+    if (!plugin_outputs(kernel, in.x, in.pool, ref.values, ref.single_idxs, ref.failure)) {
+        return ref;
+    }
+    if (positions) {
+        const shape& s = shapes[shape_index];
+        const std::vector<mwSize> dims = {
+            static_cast<mwSize>(s.rows), static_cast<mwSize>(s.cols),
+            static_cast<mwSize>(s.nchannels), static_cast<mwSize>(s.nsamples)};
+        mxArray* x = standin_create(mxDOUBLE_CLASS, dims);
+        mxArray* pool = standin_create(mxDOUBLE_CLASS, {1, 2});
+        const float* single_x = x_of<float>(shape_index);
+        double* double_x = static_cast<double*>(mxGetData(x));
+        for (int64_t k = 0; k < element_count(s); ++k) double_x[k] = single_x[k];
+        static_cast<double*>(mxGetData(pool))[0] = s.prows;
+        static_cast<double*>(mxGetData(pool))[1] = s.pcols;
+        std::vector<double> values;
+        plugin_outputs(kernel, x, pool, values, ref.positions, ref.failure);
+        standin_destroy(x);
+        standin_destroy(pool);
+    }
+    return ref;
+}
+
+// A peer's call on a shape, made and checked on first use and kept for
+// the run. Its failure: why it cannot run (beginning with not_run), or
+// where it differs from the plug-in.
+struct prepared_peer {
+    peer_call call;
+    std::string failure;
+};
+
+prepared_peer& peer_on(int shape_index, size_t peer_index) {
+    static std::map<size_t, prepared_peer> made;
+    const size_t key = static_cast<size_t>(shape_index) * pooling_peers().size() + peer_index;
+    auto found = made.find(key);
+    if (found != made.end()) return found->second;
+    prepared_peer& p = made[key];
+    const pooling_peer& peer = pooling_peers()[peer_index];
+    const shape& s = shapes[shape_index];
+    const peer_shape ps{s.rows, s.cols, s.nchannels, s.nsamples, s.prows, s.pcols};
+    p.call = peer.prepare(ps, x_of<float>(shape_index));
+    if (!p.call.failure.empty()) {
+        p.failure = not_run + p.call.failure;
+        return p;
+    }
+    const pooling_kernel* kernel = find_kernel(peer.beside);
+    const peer_reference& ref = reference_for_peers(
+        shape_index, kernel_index(*kernel), peer.pooling == peer_pooling::max);
+    if (!ref.failure.empty()) {
+        p.failure = ref.failure;
+        return p;
+    }
+    p.call.run(p.call.state.get());
+    const double* positions = ref.positions.empty() ? nullptr : ref.positions.data();
+    const std::string difference = check_peer(peer, p.call, ps, ref.values.data(), positions);
+    if (!difference.empty()) {
+        p.failure = std::string("differs from ") + peer.beside + ": " + difference;
+    }
+    return p;
+}
+
+void time_peer(benchmark::State& state, int shape_index, size_t peer_index) {
+    prepared_peer& p = peer_on(shape_index, peer_index);
+    if (!p.failure.empty()) {
+        state.SkipWithError(p.failure.c_str());
+        return;
+    }
+    // It has run before (for the check, or in the repetition before): no
+    // call outside the timing, which on the slowest peers would take most
+    // of the quick pass's time.
+    void* const peer_state = p.call.state.get();
+    for (auto _ : state) {
+        p.call.run(peer_state);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Whether a peer is found here and stands beside a command of this build.
+bool peer_runs(const pooling_peer& peer, std::string& note) {
+    if (find_kernel(peer.beside) == nullptr) {
+        note = std::string("no command ") + peer.beside + " in plugins.list";
+        return false;
+    }
+    return peer.found(note);
+}
+
+void print_peers_found() {
+    std::printf("Peers, in single alone (their pooling here is f32 only), without creating "
+                "outputs:\n");
+    std::vector<std::string> said;
+    for (const pooling_peer& peer : pooling_peers()) {
+        std::string note;
+        const bool runs = peer_runs(peer, note);
+        const std::string line = runs ? note : "skipped: " + note;
+        if (std::find(said.begin(), said.end(), line) != said.end()) continue;
+        said.push_back(line);
+        std::printf("  %s\n", line.c_str());
+    }
+}
+
+void register_without_creation() {
+    const auto add = [](const std::string& name, auto function, auto... arguments) {
+        benchmark::RegisterBenchmark(name.c_str(), function, arguments...)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    };
+    for (int si = 0; si < shape_count; ++si) {
+        for (int type = 0; type < 2; ++type) {
+            for (int i = 0; i < first_delivered; ++i) {
+                const command c = static_cast<command>(i);
+                if (!measured_here(c)) continue;
+                add(row_name(si, type, bare_floor_name(c)),
+                    type == 0 ? time_bare_floor<float> : time_bare_floor<double>, si, c);
+            }
+            for (size_t k = 0; k < pooling_kernels().size(); ++k) {
+                add(row_name(si, type, walk_benchmark_name(k)),
+                    type == 0 ? time_walk<float> : time_walk<double>, si, k);
+            }
+        }
+        for (size_t p = 0; p < pooling_peers().size(); ++p) {
+            std::string note;
+            if (!peer_runs(pooling_peers()[p], note)) continue;
+            add(row_name(si, 0, peer_benchmark_name(pooling_peers()[p])), time_peer, si, p);
+        }
+    }
+}
+
+// The table of the runs without creation, from the medians of this run
+// (median_of(name, seconds): false where it has none), and the notes of
+// the peers that could not run.
+template <typename Median>
+void print_without_creation_table(Median median_of, const std::vector<std::string>& not_run_notes) {
+    const std::vector<pooling_peer>& peers = pooling_peers();
+    std::printf(
+        "\nWithout creating outputs, kernel to kernel: each command's walk alone (the tile kernel "
+        "its\nplug-in calls, as the call's plan has it) and the peers, writing outputs made once "
+        "and\nreused; floor: the fastest of the floor's passes, called the same way. ratio: time "
+        "over\nthat floor (loose: below %.2f). The peers run in single alone, on x converted once "
+        "to\nthe layout each prefers (outside the timing), and are checked against the plug-ins "
+        "on\nevery shape first: the max exactly (value and position), the mean within (area + "
+        "1)\nFLT_EPSILON (|x| < 1 here). e: a peer that pools a cut-off window as the mean over "
+        "the\nelements present, which the plug-ins do not; checked on the full windows alone.\n\n",
+        loose_below);
+    std::printf("%-5s %-6s | %-26s |", "shape", "type", "floor, no outputs created");
+    for (size_t k = 0; k < pooling_kernels().size(); ++k) {
+        std::printf(" %-12s", (std::string(pooling_kernels()[k].command) + " walk").c_str());
+        for (const pooling_peer& peer : peers) {
+            if (peer.beside == std::string(pooling_kernels()[k].command)) {
+                std::printf(" %*s", static_cast<int>(std::strlen(peer.name)), peer.name);
+            }
+        }
+        std::printf(" |");
+    }
+    std::printf("\n%-5s %-6s | %6s %-19s |", "", "", "ns/el", "set by");
+    for (size_t k = 0; k < pooling_kernels().size(); ++k) {
+        std::printf(" %6s %5s", "ns/el", "ratio");
+        for (const pooling_peer& peer : peers) {
+            if (peer.beside == std::string(pooling_kernels()[k].command)) {
+                std::printf(" %*s", static_cast<int>(std::strlen(peer.name)), "ratio");
+            }
+        }
+        std::printf(" |");
+    }
+    std::printf("\n");
+    std::vector<std::string> loose_cells;
+    for (int si = 0; si < shape_count; ++si) {
+        const shape& s = shapes[si];
+        const double elements = static_cast<double>(element_count(s));
+        for (int type = 0; type < 2; ++type) {
+            double floor_seconds = 0;
+            command floor_by = command{};
+            bool have_floor = false, any = false;
+            for (int i = 0; i < first_delivered; ++i) {
+                double seconds;
+                const command c = static_cast<command>(i);
+                if (median_of(row_name(si, type, bare_floor_name(c)), seconds) &&
+                    (!have_floor || seconds < floor_seconds)) {
+                    have_floor = true;
+                    floor_seconds = seconds;
+                    floor_by = c;
+                }
+            }
+            any = have_floor;
+            std::string line;
+            char cell[64];
+            if (have_floor) {
+                std::snprintf(cell, sizeof cell, " %6.3f %-19s |", floor_seconds * 1e9 / elements,
+                              floor_name(floor_by).c_str());
+            } else {
+                std::snprintf(cell, sizeof cell, " %6s %-19s |", "-", "-");
+            }
+            line += cell;
+            // A ratio to the floor, width wide, with its mark.
+            const auto ratio_cell = [&](const std::string& name, int width, const char* mark) {
+                double seconds;
+                if (!median_of(row_name(si, type, name), seconds) || !have_floor) {
+                    std::snprintf(cell, sizeof cell, " %*s", width, "-");
+                } else if (seconds / floor_seconds < loose_below) {
+                    std::snprintf(cell, sizeof cell, " %*s", width, "loose");
+                    char ratio[160];
+                    std::snprintf(ratio, sizeof ratio, "  %s %-6s %s %.3f of %s", s.name,
+                                  type_names[type], name.c_str(), seconds / floor_seconds,
+                                  floor_name(floor_by).c_str());
+                    loose_cells.push_back(ratio);
+                    any = true;
+                } else {
+                    const int digits = width - static_cast<int>(std::strlen(mark));
+                    std::snprintf(cell, sizeof cell, " %*.2f%s", digits, seconds / floor_seconds,
+                                  mark);
+                    any = true;
+                }
+                line += cell;
+            };
+            for (size_t k = 0; k < pooling_kernels().size(); ++k) {
+                double seconds;
+                if (median_of(row_name(si, type, walk_benchmark_name(k)), seconds)) {
+                    std::snprintf(cell, sizeof cell, " %6.3f", seconds * 1e9 / elements);
+                } else {
+                    std::snprintf(cell, sizeof cell, " %6s", "-");
+                }
+                line += cell;
+                ratio_cell(walk_benchmark_name(k), 5, "");
+                for (size_t p = 0; p < peers.size(); ++p) {
+                    const pooling_peer& peer = peers[p];
+                    if (peer.beside != std::string(pooling_kernels()[k].command)) continue;
+                    double peer_seconds;
+                    const bool edges =
+                        type == 0 &&
+                        median_of(row_name(si, 0, peer_benchmark_name(peer)), peer_seconds) &&
+                        peer_on(si, p).call.edges_differ;
+                    ratio_cell(peer_benchmark_name(peer), static_cast<int>(std::strlen(peer.name)),
+                               edges ? "e" : "");
+                }
+                line += " |";
+            }
+            if (any) std::printf("%-5s %-6s |%s\n", s.name, type_names[type], line.c_str());
+        }
+    }
+    if (!loose_cells.empty()) {
+        std::printf("\nLoose floors, where a run took less than %.2f of the floor's time:\n",
+                    loose_below);
+        for (const std::string& l : loose_cells) std::printf("%s\n", l.c_str());
+    }
+    // Each peer's layout and implementation, with the shapes that took it.
+    bool any_peer = false;
+    for (size_t p = 0; p < peers.size(); ++p) {
+        std::string note;
+        if (!peer_runs(peers[p], note)) continue;
+        std::vector<std::pair<std::string, std::string>> hows;  // how, shapes
+        for (int si = 0; si < shape_count; ++si) {
+            double seconds;
+            if (!median_of(row_name(si, 0, peer_benchmark_name(peers[p])), seconds)) continue;
+            const std::string& how = peer_on(si, p).call.how;
+            auto same = std::find_if(hows.begin(), hows.end(),
+                                     [&](const auto& h) { return h.first == how; });
+            if (same == hows.end()) same = hows.insert(hows.end(), {how, ""});
+            same->second += shapes[si].name;
+        }
+        for (const auto& h : hows) {
+            if (!any_peer) std::printf("\nThe peers' layouts and implementations:\n");
+            any_peer = true;
+            std::printf("  %s %s on %s: %s\n", peers[p].beside, peers[p].name, h.second.c_str(),
+                        h.first.c_str());
+        }
+    }
+    for (const std::string& n : not_run_notes) std::printf("  %s\n", n.c_str());
+}
+
 // Whether a run ended with an error, and its message. Google Benchmark 1.8
 // renamed Run::error_occurred and error_message to skipped and
 // skip_message, and its header has no version macro: the overload for the
@@ -416,6 +819,7 @@ public:
         for (const shape& s : shapes) {
             for (int type = 0; type < 2; ++type) print_plans(s, type, processor);
         }
+        print_peers_found();
         std::fflush(stdout);
         return true;
     }
@@ -426,6 +830,14 @@ public:
             const std::string name = run.run_name.function_name;
             std::string message;
             if (run_failed(run, message, 0)) {
+                if (message.rfind(not_run, 0) == 0) {
+                    const std::string note = name + ": " + message.substr(std::strlen(not_run));
+                    if (std::find(not_run_notes.begin(), not_run_notes.end(), note) ==
+                        not_run_notes.end()) {
+                        not_run_notes.push_back(note);
+                    }
+                    continue;
+                }
                 std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
                 failed = true;
                 continue;
@@ -447,6 +859,7 @@ public:
 private:
     std::map<std::string, std::vector<double>> call_seconds;
     bool failed = false;
+    std::vector<std::string> not_run_notes;  // peers that could not run
     size_t fewest_runs = 0;
 
     bool median_seconds(const std::string& name, double& seconds) {
@@ -520,6 +933,10 @@ private:
 
         if (!rows.empty()) print_ratio_table(rows);
         print_traffic_table(rows, stream_by, stream_gbs);
+        const auto median_of = [this](const std::string& name, double& seconds) {
+            return median_seconds(name, seconds);
+        };
+        print_without_creation_table(median_of, not_run_notes);
         std::printf("\nMedians of %zu runs per benchmark.\n", fewest_runs);
         std::fflush(stdout);
     }
@@ -682,6 +1099,8 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    peers_to_one_thread();
+    register_without_creation();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     table_reporter table;

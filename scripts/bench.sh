@@ -13,7 +13,11 @@
 # well beyond the last-level cache and writes another of the same size.
 # The stand-in table sets each instruction-set level's walk side by side:
 # the delivered plug-ins, and copies of them pinned to each level this
-# processor runs, all called the same way.
+# processor runs, all called the same way. A second stand-in table runs
+# without creating outputs, kernel to kernel: each command's walk alone,
+# the floor's passes alone, and the peer libraries (XNNPACK and oneDNN,
+# which install_deps.sh bench installs where Debian has them; one missing
+# is skipped with a line), each checked against the plug-ins first.
 # Usage: bash scripts/bench.sh [--quick] [--cpu=N] [--v3-32-byte] [-- BENCHMARK_OPTIONS...]
 #   --quick         one short pass, as CI runs it: checks that the benchmarks
 #                   work, its figures are not worth quoting
@@ -43,7 +47,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-bash scripts/install_deps.sh
+bash scripts/install_deps.sh bench
 jobs=$(nproc 2>/dev/null || echo 2)
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
@@ -51,7 +55,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 cmake --build "$build" -j "$jobs" --target pooling_bench >/dev/null
 
 
-# One thread on one processor, so a run does not wander between cores.
+# One thread on one processor, so a run does not wander between cores
+# (oneDNN's OpenMP too, which the benchmark also sets to one thread).
+export OMP_NUM_THREADS=1
 pin=()
 if command -v taskset >/dev/null; then
   [ -z "$cpu" ] && cpu=$(taskset -cp $$ | sed 's/.*: //; s/.*[,-]//')

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
-# Usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...|installed PATTERN|restore FILE]
+# Usage: bash scripts/install_deps.sh [bench|reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...|installed PATTERN|restore FILE]
 #   (none): what scripts/test.sh needs.
+#   bench: also the peer libraries the stand-in benchmark sets beside the
+#   plug-ins (scripts/bench.sh): XNNPACK with its thread pool's header, and
+#   oneDNN. Those this release of Debian lacks are left out, with a line:
+#   the benchmark skips a peer it does not find. The tests never need them.
 #   reliability: also clang with its sanitizer and libFuzzer runtimes, the
 #   symbolizer for their reports, and valgrind (scripts/check_reliability.sh).
 #   package: only what assembles the Octave package (scripts/package.sh).
@@ -44,7 +48,17 @@ deb_tools=(dpkg-dev build-essential debhelper dh-octave)
 # no display (the demonstration's pictures, the test of the package's demos).
 packages=("${build_tools[@]}" binutils libgtest-dev libbenchmark-dev git
           "${octave_tools[@]}" "${deb_tools[@]}" gnuplot-nox)
+# The benchmark's peers, each optional.
+bench_peers=(libxnnpack-dev libpthreadpool-dev libdnnl-dev)
 case "${1:-}" in
+  bench)
+    for package in "${bench_peers[@]}"; do
+      if [ -n "$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '^(none)$')" ]; then
+        packages+=("$package")
+      else
+        echo "install_deps.sh: this release offers no $package (or apt-get update has not run); the benchmark skips its peer" >&2
+      fi
+    done ;;
   reliability) packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind) ;;
   package) packages=("${build_tools[@]}") ;;
   deb) packages=("${build_tools[@]}" "${octave_tools[@]}" "${deb_tools[@]}") ;;
@@ -70,7 +84,7 @@ case "${1:-}" in
       { echo "usage: bash scripts/install_deps.sh restore FILE" >&2; exit 2; }
     packages=($(awk '{ print $1 }' "$2")) ;;
   "") ;;
-  *) echo "usage: bash scripts/install_deps.sh [reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...|installed PATTERN|restore FILE]" >&2
+  *) echo "usage: bash scripts/install_deps.sh [bench|reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...|installed PATTERN|restore FILE]" >&2
      exit 2 ;;
 esac
 

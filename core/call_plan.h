@@ -45,28 +45,45 @@ inline int32_t fixed_window_of(int32_t prows, int32_t pcols) {
     return prows == pcols && prows >= 2 && prows <= 4 ? prows : 0;
 }
 
-// Whether the band walk is compiled for Kernel on T at a level whose band
-// vectors are `bytes` wide (0 for none): in 32-byte vectors for every
-// kernel and type; in 16-byte ones for single precision and the kernels
-// whose visit does not blend (Kernel::visit_blends). There the SSE form of
-// a blend (its mask in xmm0, a copy of a register for most operations)
-// costs the band's max more than the plain walk's, and in double the plain
-// walk's own vectors keep up (docs/benchmarks.md).
+// Whether the band vectors are 64-bit ARM's (16 bytes, at its baseline),
+// whose rules differ from x86-64-v2's: there GCC vectorises the plain
+// walk's window columns with the loads that split 2, 3 or 4 interleaved
+// rows (LD2, LD3, LD4), which the band's shuffles do not beat on columns
+// of more than one group (docs/benchmarks.md).
+inline constexpr bool band_vectors_are_arm = POOLING_ARM_BAND != 0;
+
+// Whether the band walk is compiled for Kernel on T over square windows of
+// `window` at a level whose band vectors are `bytes` wide (0 for none): in
+// 32-byte vectors for every kernel and type; in x86-64-v2's 16-byte ones
+// for single precision and the kernels whose visit does not blend
+// (Kernel::visit_blends). There the SSE form of a blend (its mask in xmm0,
+// a copy of a register for most operations) costs the band's max more
+// than the plain walk's, and in double the plain walk's own vectors keep
+// up. In ARM's, for every kernel and type but a blending kernel's 4x4
+// windows and its 3x3 single ones, where the plain walk is as fast.
 template <typename Kernel, typename T>
-constexpr bool band_walk_built(int bytes) {
+constexpr bool band_walk_built(int bytes, int32_t window) {
+    if (bytes == 16 && band_vectors_are_arm) {
+        return !(Kernel::visit_blends && (window == 4 || (window == 3 && sizeof(T) == 4)));
+    }
     return bytes == 32 || (bytes == 16 && !Kernel::visit_blends && sizeof(T) == 4);
 }
 
-// Whether that band walk takes tiles of `rows` rows pooled over square
+// Whether that band walk takes tiles of rows x cols pooled over square
 // windows of `window` (fixed_window_of's): on tiles whose window columns
-// hold at least one group, 16 bytes of full windows. In 16-byte vectors at
-// most four groups at 3x3 and 4x4 and two at 2x2: on longer columns the
-// plain walk is as fast, at 2x2 already from three groups (24 x 24 images
-// ran slower in the band, with 3 % fewer instructions).
+// hold at least one group, 16 bytes of full windows. In x86-64-v2's
+// vectors at most four groups at 3x3 and 4x4 and two at 2x2: on longer
+// columns the plain walk is as fast, at 2x2 already from three groups
+// (24 x 24 images ran slower in the band, with 3 % fewer instructions). In
+// ARM's, columns of one group only, in a stack walked as one band (cols a
+// multiple of the window), whose short columns then share vectors.
 template <typename Kernel, typename T>
-constexpr bool band_walk_takes(int bytes, int32_t rows, int32_t window) {
+constexpr bool band_walk_takes(int bytes, int32_t rows, int32_t cols, int32_t window) {
     constexpr int32_t group_windows = 16 / sizeof(T);
-    if (!band_walk_built<Kernel, T>(bytes) || window == 0) return false;
+    if (!band_walk_built<Kernel, T>(bytes, window) || window == 0) return false;
+    if (bytes == 16 && band_vectors_are_arm) {
+        return rows / window == group_windows && cols % window == 0;
+    }
     const int32_t groups_at_most = window == 2 ? 2 : 4;
     const int32_t full_windows = rows / window;
     return full_windows >= group_windows &&
@@ -104,7 +121,7 @@ template <typename Kernel, typename T>
 call_plan plan_call_at_level(instruction_level level, int32_t rows, int32_t cols, int32_t prows,
                              int32_t pcols, int64_t tile_count) {
     const int32_t fixed = fixed_window_of(prows, pcols);
-    const bool band = band_walk_takes<Kernel, T>(level_band_vector_bytes(level), rows, fixed);
+    const bool band = band_walk_takes<Kernel, T>(level_band_vector_bytes(level), rows, cols, fixed);
     return {level, band ? walk_kind::band : walk_kind::plain, fixed, band && cols % fixed == 0,
             prefetch_bytes_of<T>(rows, cols, tile_count)};
 }

@@ -5,7 +5,7 @@
 //
 // The wider levels are built only for x86-64 with GCC or Clang; elsewhere
 // (other processors, MSVC) every call takes the baseline walk, the only
-// one there.
+// one there, which on 64-bit ARM has the band walk too.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,15 @@
 #define POOLING_BAND_WALK_COMPILES 1
 #else
 #define POOLING_BAND_WALK_COMPILES 0
+#endif
+
+// 64-bit ARM's baseline has 16-byte vectors (Advanced SIMD), so there the
+// baseline's walk takes the band walk where it pays, by the rules of
+// call_plan.h for those vectors.
+#if defined(__aarch64__) && POOLING_BAND_WALK_COMPILES
+#define POOLING_ARM_BAND 1
+#else
+#define POOLING_ARM_BAND 0
 #endif
 
 // On Windows the stack is only 16-byte aligned, and GCC there spills
@@ -77,7 +86,8 @@ inline constexpr bool avx_stack_is_aligned = true;
 // compiler spells; the checks: whether this processor runs it, in the same
 // two spellings. A new level is a row here, its name in POOLING_LEVELS,
 // and a namespace for its walk in level_dispatch.h.
-#define POOLING_LEVEL_baseline(ROW) ROW(baseline, "x86-64", true, 0, false, "", "", true, true)
+#define POOLING_LEVEL_baseline(ROW) \
+    ROW(baseline, "x86-64", true, POOLING_ARM_BAND ? 16 : 0, false, "", "", true, true)
 #define POOLING_LEVEL_x86_64_v2(ROW)                                                       \
     ROW(x86_64_v2, "x86-64-v2", POOLING_WIDER_LEVELS != 0,                                 \
         POOLING_WIDER_LEVELS && POOLING_BAND_WALK_COMPILES ? 16 : 0, false,                \

@@ -96,6 +96,15 @@ inline void prefetch_lines_ahead(const T* p, int32_t elements, int32_t ahead) {
 #else
 #define POOLING_SCALAR_LOOP
 #endif
+// Whether the lanes' max, value > m ? value : m, is one instruction: x86's
+// MAXPS and MAXPD are exactly it (their second operand where either is
+// NaN, and of two zeros). 64-bit ARM's FMAX and FMAXNM are not (a NaN, and
+// +0 of -0 and +0), so there the max is a select on a comparison too.
+#if defined(__x86_64__) || defined(__i386__)
+inline constexpr bool lanes_max_is_one_instruction = true;
+#else
+inline constexpr bool lanes_max_is_one_instruction = false;
+#endif
 template <typename T, int bytes>
 struct lanes {
     typedef T vec __attribute__((vector_size(bytes)));

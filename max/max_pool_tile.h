@@ -45,7 +45,9 @@ struct max_pooling {
     // is what x86's max computes for these operands (m stays when either
     // is NaN, and of -0 and +0), so only the code is a select. Its
     // comparison is on the new maximum, so that the compiler does not
-    // share one comparison for both and turn the max into a select.
+    // share one comparison for both and turn the max into a select. Where
+    // the max is a select anyway (lanes_max_is_one_instruction, 64-bit
+    // ARM), both selects share the one comparison.
     template <typename T, typename V, typename C>
     static void start_lanes(V& m, C& code) {
         m = V{} + std::numeric_limits<T>::lowest();
@@ -54,9 +56,15 @@ struct max_pooling {
 
     template <typename T, typename V, typename C>
     static void visit_lanes(V& m, C& code, const V& value, const C& c) {
-        const V before = m;
-        m = value > before ? value : before;
-        code = m > before ? c : code;
+        if constexpr (lanes_max_is_one_instruction) {
+            const V before = m;
+            m = value > before ? value : before;
+            code = m > before ? c : code;
+        } else {
+            const auto greater = value > m;
+            m = greater ? value : m;
+            code = greater ? c : code;
+        }
     }
 
     template <typename T, typename V>

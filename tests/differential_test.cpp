@@ -175,6 +175,9 @@ struct band_case {
 const band_case band_cases[] = {
     {"one group per column, stack as one band", 4, 0, 4, 0, 5, false},
     {"one group per column, odd group count", 4, 0, 3, 0, 3, false},
+    {"one group per column, cut-off row, stack as one band", 4, 1, 2, 0, 3, false},
+    {"two windows per column, stack as one band", 2, 0, 4, 0, 3, false},
+    {"two windows and a cut-off row per column, odd column count", 2, 1, 3, 0, 1, false},
     {"two groups per column", 8, 0, 2, 0, 3, false},
     {"groups and leftover windows", 10, 0, 3, 0, 2, false},
     {"groups, leftovers and a cut-off row", 10, 1, 2, 0, 2, false},
@@ -343,6 +346,8 @@ struct reported_call {
     int32_t rows, cols, prows, pcols;
 };
 constexpr reported_call reported_calls[] = {
+    {"4 x 4 over 2 x 2", 4, 4, 2, 2},
+    {"8 x 8 over 2 x 2", 8, 8, 2, 2},
     {"32 x 32 over 2 x 2", 32, 32, 2, 2},
     {"512 x 512 over 3 x 3", 512, 512, 3, 3},
     {"16 x 16 over 4 x 4", 16, 16, 4, 4},
@@ -431,6 +436,24 @@ TEST(Levels, CallsTakeAtMostTheWidestLevelThisProcessorRuns) {
 }
 #endif
 
+// A call's plan against the one expected, each field.
+struct plan_case {
+    const char* what;
+    call_plan plan;
+    call_plan expected;
+};
+
+template <size_t n>
+void expect_plans(const plan_case (&cases)[n]) {
+    for (const plan_case& c : cases) {
+        EXPECT_EQ(level_name(c.plan.level), std::string(level_name(c.expected.level))) << c.what;
+        EXPECT_EQ(walk_name(c.plan.walk), std::string(walk_name(c.expected.walk))) << c.what;
+        EXPECT_EQ(c.plan.fixed_window, c.expected.fixed_window) << c.what;
+        EXPECT_EQ(c.plan.stack_is_one_band, c.expected.stack_is_one_band) << c.what;
+        EXPECT_EQ(c.plan.prefetch_bytes, c.expected.prefetch_bytes) << c.what;
+    }
+}
+
 // The plan's rules, on made-up processors: which level and walk each kind
 // of call takes. Where this build lacks a level's band walk, or pins a
 // level, the rules are not what decides.
@@ -446,11 +469,6 @@ TEST(Plan, LevelAndWalkPerKernelClassAndWindows) {
     const processor_facts zen = {level::x86_64_v3, false}, skylake = {level::x86_64_v3, true},
                           nehalem = {level::x86_64_v2, true}, old = {level::baseline, false};
     constexpr walk_kind band = walk_kind::band, plain = walk_kind::plain;
-    struct plan_case {
-        const char* what;
-        call_plan plan;
-        call_plan expected;
-    };
     const plan_case cases[] = {
         {"max single 2x2, v3", plan_call<max_pooling, float>(32, 32, 2, 2, 1, zen),
          {level::x86_64_v3, band, 2, true, 0}},
@@ -498,13 +516,58 @@ TEST(Plan, LevelAndWalkPerKernelClassAndWindows) {
          plan_call<max_pooling, float>(2147483647, 2147483647, 2, 2, 2147483647, zen),
          {level::x86_64_v3, band, 2, false, prefetch_ahead_bytes}},
     };
-    for (const plan_case& c : cases) {
-        EXPECT_EQ(level_name(c.plan.level), std::string(level_name(c.expected.level))) << c.what;
-        EXPECT_EQ(walk_name(c.plan.walk), std::string(walk_name(c.expected.walk))) << c.what;
-        EXPECT_EQ(c.plan.fixed_window, c.expected.fixed_window) << c.what;
-        EXPECT_EQ(c.plan.stack_is_one_band, c.expected.stack_is_one_band) << c.what;
-        EXPECT_EQ(c.plan.prefetch_bytes, c.expected.prefetch_bytes) << c.what;
-    }
+    expect_plans(cases);
+#endif
+}
+
+// The same on 64-bit ARM, whose baseline has the band walk in 16-byte
+// vectors: columns of exactly one group (four windows in single, two in
+// double), in a stack walked as one band, for every kernel, class and
+// window but the max's 4x4 and its 3x3 single.
+TEST(Plan, ArmBandTakesColumnsOfOneGroupInOneBand) {
+#if defined(POOLING_PINNED_LEVEL)
+    GTEST_SKIP() << "a pinned build takes its level on every call";
+#else
+    if (trace_on || !band_vectors_are_arm) GTEST_SKIP() << "not a build for 64-bit ARM";
+    EXPECT_EQ(level_band_vector_bytes(instruction_level::baseline), 16);
+    const instruction_level baseline = instruction_level::baseline;
+    const processor_facts arm = {baseline, false};
+    constexpr walk_kind band = walk_kind::band, plain = walk_kind::plain;
+    const plan_case cases[] = {
+        {"max single 2x2, 8 rows", plan_call<max_pooling, float>(8, 8, 2, 2, 1, arm),
+         {baseline, band, 2, true, 0}},
+        {"max single 2x2, 9 rows: a cut-off row", plan_call<max_pooling, float>(9, 8, 2, 2, 1, arm),
+         {baseline, band, 2, true, 0}},
+        {"max single 2x2, 16 rows: two groups", plan_call<max_pooling, float>(16, 16, 2, 2, 1, arm),
+         {baseline, plain, 2, false, 0}},
+        {"max single 2x2, 6 rows: short of a group",
+         plan_call<max_pooling, float>(6, 8, 2, 2, 1, arm), {baseline, plain, 2, false, 0}},
+        {"max single 2x2, cols no multiple of 2", plan_call<max_pooling, float>(8, 9, 2, 2, 1, arm),
+         {baseline, plain, 2, false, 0}},
+        {"max single 3x3, 12 rows", plan_call<max_pooling, float>(12, 12, 3, 3, 1, arm),
+         {baseline, plain, 3, false, 0}},
+        {"max single 4x4, 16 rows", plan_call<max_pooling, float>(16, 16, 4, 4, 1, arm),
+         {baseline, plain, 4, false, 0}},
+        {"max double 2x2, 4 rows", plan_call<max_pooling, double>(4, 4, 2, 2, 1, arm),
+         {baseline, band, 2, true, 0}},
+        {"max double 3x3, 6 rows", plan_call<max_pooling, double>(6, 6, 3, 3, 1, arm),
+         {baseline, band, 3, true, 0}},
+        {"max double 4x4, 8 rows", plan_call<max_pooling, double>(8, 8, 4, 4, 1, arm),
+         {baseline, plain, 4, false, 0}},
+        {"max double 2x2, 8 rows: two groups", plan_call<max_pooling, double>(8, 8, 2, 2, 1, arm),
+         {baseline, plain, 2, false, 0}},
+        {"mean single 3x3, 12 rows", plan_call<mean_pooling, float>(12, 12, 3, 3, 1, arm),
+         {baseline, band, 3, true, 0}},
+        {"mean single 4x4, 16 rows", plan_call<mean_pooling, float>(16, 16, 4, 4, 1, arm),
+         {baseline, band, 4, true, 0}},
+        {"mean single 4x4, 32 rows: two groups",
+         plan_call<mean_pooling, float>(32, 32, 4, 4, 1, arm), {baseline, plain, 4, false, 0}},
+        {"mean double 4x4, 8 rows", plan_call<mean_pooling, double>(8, 8, 4, 4, 1, arm),
+         {baseline, band, 4, true, 0}},
+        {"mean single 2x3: not square", plan_call<mean_pooling, float>(8, 12, 2, 3, 1, arm),
+         {baseline, plain, 0, false, 0}},
+    };
+    expect_plans(cases);
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "pool_geometry.h"
@@ -58,14 +59,25 @@ void record_walk(int32_t rows, int32_t cols, double prows, double pcols, int32_t
     windows_started = 0;
     std::vector<double> tile(static_cast<size_t>(rows) * static_cast<size_t>(cols));
     for (size_t p = 0; p < tile.size(); ++p) tile[p] = static_cast<double>(p);
-    const int32_t data_dims[4] = {rows, cols, 1, 1};
-    const double pool[2] = {prows, pcols};
-    // The baseline's walks: the kernel has no lane steps for the band walk.
-    const call_plan plan = plan_call_at_level<recording, double>(
-        instruction_level::baseline, rows, cols, static_cast<int32_t>(prows),
-        static_cast<int32_t>(pcols), 1);
-    walk_baseline::walk_windows<recording>(plan, tile.data(), data_dims, pool, values.data(),
-                                           idxs.data(), ptr_offset, 1);
+    // The baseline's plain walk, with the window size the plan fixes: the
+    // kernel has no lane steps for the band walk, which the baseline has
+    // on 64-bit ARM.
+    const int32_t r = static_cast<int32_t>(prows), c = static_cast<int32_t>(pcols);
+    tile_walk<double> walk{};
+    walk.rows = rows;
+    walk.window_area = prows * pcols;
+    walk.element_offset = ptr_offset;
+    const auto plain_walk = [&](auto fixed) {
+        constexpr int32_t size = decltype(fixed)::value;
+        walk_baseline::walk_plain_tiles<recording, double, size, size>(
+            tile.data(), values.data(), idxs.data(), walk, cols, r, c, 1);
+    };
+    switch (fixed_window_of(r, c)) {
+        case 2: return plain_walk(std::integral_constant<int32_t, 2>{});
+        case 3: return plain_walk(std::integral_constant<int32_t, 3>{});
+        case 4: return plain_walk(std::integral_constant<int32_t, 4>{});
+        default: return plain_walk(std::integral_constant<int32_t, 0>{});
+    }
 }
 
 TEST(Walk, WindowsColumnByColumnElementsInStorageOrder) {

@@ -76,13 +76,18 @@ constexpr bool band_walk_built(int bytes, int32_t window) {
 // columns the plain walk is as fast, at 2x2 already from three groups
 // (24 x 24 images ran slower in the band, with 3 % fewer instructions). In
 // ARM's, columns of one group only, in a stack walked as one band (cols a
-// multiple of the window), whose short columns then share vectors.
+// multiple of the window), whose short columns then share vectors; of up
+// to three whole groups at 4x4 in single for a kernel that does not blend.
 template <typename Kernel, typename T>
 constexpr bool band_walk_takes(int bytes, int32_t rows, int32_t cols, int32_t window) {
     constexpr int32_t group_windows = 16 / sizeof(T);
     if (!band_walk_built<Kernel, T>(bytes, window) || window == 0) return false;
     if (bytes == 16 && band_vectors_are_arm) {
-        return rows / window == group_windows && cols % window == 0;
+        const int32_t groups = rows / window / group_windows;
+        const int32_t groups_at_most =
+            !Kernel::visit_blends && sizeof(T) == 4 && window == 4 ? 3 : 1;
+        return groups >= 1 && groups <= groups_at_most &&
+               rows / window % group_windows == 0 && cols % window == 0;
     }
     const int32_t groups_at_most = window == 2 ? 2 : 4;
     const int32_t full_windows = rows / window;

@@ -523,7 +523,8 @@ TEST(Plan, LevelAndWalkPerKernelClassAndWindows) {
 // The same on 64-bit ARM, whose baseline has the band walk in 16-byte
 // vectors: columns of exactly one group (four windows in single, two in
 // double), in a stack walked as one band, for every kernel, class and
-// window but the max's 4x4 and its 3x3 single.
+// window but the max's 4x4 and its 3x3 single; the mean's 4x4 single on
+// up to three whole groups.
 TEST(Plan, ArmBandTakesColumnsOfOneGroupInOneBand) {
 #if defined(POOLING_PINNED_LEVEL)
     GTEST_SKIP() << "a pinned build takes its level on every call";
@@ -560,8 +561,14 @@ TEST(Plan, ArmBandTakesColumnsOfOneGroupInOneBand) {
          {baseline, band, 3, true, 0}},
         {"mean single 4x4, 16 rows", plan_call<mean_pooling, float>(16, 16, 4, 4, 1, arm),
          {baseline, band, 4, true, 0}},
-        {"mean single 4x4, 32 rows: two groups",
-         plan_call<mean_pooling, float>(32, 32, 4, 4, 1, arm), {baseline, plain, 4, false, 0}},
+        {"mean single 4x4, 48 rows: three groups",
+         plan_call<mean_pooling, float>(48, 48, 4, 4, 1, arm), {baseline, band, 4, true, 0}},
+        {"mean single 4x4, 64 rows: four groups",
+         plan_call<mean_pooling, float>(64, 64, 4, 4, 1, arm), {baseline, plain, 4, false, 0}},
+        {"mean single 4x4, 20 rows: a group and a window",
+         plan_call<mean_pooling, float>(20, 20, 4, 4, 1, arm), {baseline, plain, 4, false, 0}},
+        {"mean double 4x4, 16 rows: two groups",
+         plan_call<mean_pooling, double>(16, 16, 4, 4, 1, arm), {baseline, plain, 4, false, 0}},
         {"mean double 4x4, 8 rows", plan_call<mean_pooling, double>(8, 8, 4, 4, 1, arm),
          {baseline, band, 4, true, 0}},
         {"mean single 2x3: not square", plan_call<mean_pooling, float>(8, 12, 2, 3, 1, arm),

@@ -39,7 +39,6 @@ std::vector<int32_t> visits;
 int windows_started = 0;
 
 struct recording {
-    static constexpr bool visit_blends = false;
     static void start(window_state<double>& state) {
         state.m = 0;
         state.idx = -1;

@@ -411,6 +411,9 @@ std::string check_peer(const pooling_peer& peer, const peer_call& call, const pe
     peer_outputs out;
     call.read(call.state.get(), out);
     const size_t windows = static_cast<size_t>(window_count(s));
+    if (peer.pooling == peer_pooling::max && positions == nullptr) {
+        return "no positions of the plug-in's to check against";
+    }
     if (out.values.size() != windows ||
         (peer.pooling == peer_pooling::max && out.positions.size() != windows)) {
         return "gave " + std::to_string(out.values.size()) + " windows, not " +
@@ -431,11 +434,16 @@ std::string check_peer(const pooling_peer& peer, const peer_call& call, const pe
             same = std::fabs(double{out.values[k]} - double{values[k]}) <= tolerance;
         }
         if (same) continue;
-        std::snprintf(difference, sizeof difference,
-                      "window %zu: %.9g at %lld where the plug-in has %.9g at %.0f", k,
-                      double{out.values[k]},
-                      out.positions.empty() ? -1LL : static_cast<long long>(out.positions[k]),
-                      double{values[k]}, positions == nullptr ? -1.0 : positions[k]);
+        if (peer.pooling == peer_pooling::max) {
+            std::snprintf(difference, sizeof difference,
+                          "window %zu: %.9g at %lld where the plug-in has %.9g at %.0f", k,
+                          double{out.values[k]}, static_cast<long long>(out.positions[k]),
+                          double{values[k]}, positions[k]);
+        } else {
+            std::snprintf(difference, sizeof difference,
+                          "window %zu: %.9g where the plug-in has %.9g (tolerance %.3g)", k,
+                          double{out.values[k]}, double{values[k]}, tolerance);
+        }
         return difference;
     }
     return "";

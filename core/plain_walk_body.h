@@ -68,14 +68,17 @@ inline void pool_window(const T* __restrict tile, T* __restrict values_out,
 // constant sizes, and the compiler can then take several such windows at
 // once, each with the same steps in the same order. The cut-off window,
 // and every window of the general walk, is bounded by window_end.
-template <typename Kernel, typename T, int32_t fixed_height>
+template <typename Kernel, typename T, int32_t fixed_height, bool prefetching>
 inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values_out,
                                   T* __restrict idxs_out, const tile_walk<T>& walk,
                                   int32_t prows, int32_t c, int32_t width, int32_t i) {
-    // On a stack beyond the last-level cache, the lines of the column as far
-    // ahead as the plan says: the columns follow each other in x.
-    if (walk.prefetch_bytes != 0) {
-        prefetch_lines_ahead(tile + walk.rows * c, walk.rows * width, walk.prefetch_bytes);
+    // On a stack beyond the last-level cache, the lines of the column
+    // prefetch_ahead_bytes ahead: the columns follow each other in x. A
+    // template argument and a constant, not a test of the plan per column
+    // nor a distance in tile_walk: either cost the in-cache walks of short
+    // columns up to twice their instructions.
+    if constexpr (prefetching) {
+        prefetch_lines_ahead(tile + walk.rows * c, walk.rows * width, prefetch_ahead_bytes);
     }
     int32_t r = 0;
     if constexpr (fixed_height != 0) {
@@ -100,7 +103,8 @@ inline int32_t walk_window_column(const T* __restrict tile, T* __restrict values
 // run-time prows x pcols. Windows are taken column of windows by column of
 // windows, so the outputs fill the tile's out_rows x out_cols grid in
 // column-major order.
-template <typename Kernel, typename T, int32_t fixed_height, int32_t fixed_width>
+template <typename Kernel, typename T, int32_t fixed_height, int32_t fixed_width,
+          bool prefetching>
 inline void walk_tile(const T* __restrict tile, T* __restrict values_out,
                       T* __restrict idxs_out, const tile_walk<T>& walk, int32_t cols,
                       int32_t prows, int32_t pcols) {
@@ -109,14 +113,14 @@ inline void walk_tile(const T* __restrict tile, T* __restrict values_out,
     if constexpr (fixed_width != 0) {
         const int32_t full_columns = cols / fixed_width;
         for (int32_t wc = 0; wc < full_columns; ++wc) {
-            i = walk_window_column<Kernel, T, fixed_height>(
+            i = walk_window_column<Kernel, T, fixed_height, prefetching>(
                 tile, values_out, idxs_out, walk, prows, wc * fixed_width, fixed_width, i);
         }
         c = full_columns * fixed_width;
     }
     while (c < cols) {
         const int32_t c_end = window_end(c, pcols, cols);
-        i = walk_window_column<Kernel, T, fixed_height>(
+        i = walk_window_column<Kernel, T, fixed_height, prefetching>(
             tile, values_out, idxs_out, walk, prows, c, c_end - c, i);
         c = c_end;
     }
@@ -125,7 +129,8 @@ inline void walk_tile(const T* __restrict tile, T* __restrict values_out,
 // The walk over tile_count consecutive tiles of x, each rows x cols, whose
 // pooled tiles follow each other in the outputs. Everything the tiles
 // share is set up once, before the first.
-template <typename Kernel, typename T, int32_t fixed_height, int32_t fixed_width>
+template <typename Kernel, typename T, int32_t fixed_height, int32_t fixed_width,
+          bool prefetching = false>
 void walk_plain_tiles(const T* __restrict tiles, T* __restrict values_out,
                       T* __restrict idxs_out, const tile_walk<T>& first_tile, int32_t cols,
                       int32_t prows, int32_t pcols, int32_t tile_count) {
@@ -141,8 +146,8 @@ void walk_plain_tiles(const T* __restrict tiles, T* __restrict values_out,
     const int32_t tile_size = walk.rows * cols;
     const int32_t pooled_tile_size = pooled_count(walk.rows, prows) * pooled_count(cols, pcols);
     for (int32_t t = 0; t < tile_count; ++t) {
-        walk_tile<Kernel, T, fixed_height, fixed_width>(tiles, values_out, idxs_out, walk, cols,
-                                                        prows, pcols);
+        walk_tile<Kernel, T, fixed_height, fixed_width, prefetching>(tiles, values_out, idxs_out,
+                                                                     walk, cols, prows, pcols);
         if (trace_on) {
             trace_line("tile_start: %i, ptr_offset: %i\n", t * pooled_tile_size,
                        walk.element_offset);

@@ -49,7 +49,6 @@ struct tile_walk {
     int32_t rows;
     T window_area;  // in the element type, as the host stores the pool sizes
     int32_t element_offset;  // the position in x of the tile's first element
-    int32_t prefetch_bytes;  // the plan's (call_plan.h): how far ahead to prefetch x, 0 not
 };
 
 // Asks the processor to fetch the cache line `ahead` bytes past p, for a

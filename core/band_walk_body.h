@@ -254,7 +254,7 @@ inline void pair_lane_offsets(int32_t b_from_a,
 // beside the same group of the next column, so short columns share vectors; with an odd column
 // count the last column's beside the column before's again. Only a column's cut-off window at the
 // bottom, and the groups left in a band of one column, take pool_window.
-template <typename Kernel, typename T, int32_t window_size, bool prefetching>
+template <typename Kernel, typename T, int32_t window_size>
 inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __restrict idxs_out,
                       const tile_walk<T>& walk, int32_t band_columns, int32_t columns_per_tile) {
     using positions = typename lanes<T, band_vector_bytes>::pair_positions;
@@ -282,22 +282,10 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
     if (full % group_windows != 0) groups_left_start[groups_left++] = full - group_windows;
     // Band column k's group left from window w beside column k + 1's.
     // Always inlined, as pool_group_pair is: it is called from three places.
-    // On a stack beyond the last-level cache, each group's lines in each of
-    // its tile columns prefetch_ahead_bytes ahead.
-    constexpr int32_t ahead = prefetch_ahead_bytes;
-    const auto prefetch_groups = [&](const T* first, int32_t groups) __attribute__((always_inline)) {
-        for (int32_t cc = 0; cc < window_size; ++cc) {
-            prefetch_lines_ahead(first + rows * cc, groups * group_windows * window_size, ahead);
-        }
-    };
     const auto pair_across = [&](int32_t k, int32_t w, int32_t no_choice_a, int32_t no_choice_b)
         __attribute__((always_inline)) {
         const int32_t start = k * column_size + w * window_size;
         const int32_t i = k * out_rows + w;
-        if constexpr (prefetching) {
-            prefetch_groups(tiles + start, 1);
-            prefetch_groups(tiles + start + column_size, 1);
-        }
         pool_group_pair<Kernel, T, window_size>(
             tiles + start, tiles + start + column_size, rows, values_out + i,
             values_out + i + out_rows, idxs_out + i, idxs_out + i + out_rows,
@@ -324,7 +312,6 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
             for (int32_t g = 0; g + 1 < whole_groups; g += 2) {
                 const int32_t start = column + g * (group_windows * window_size);
                 const int32_t i = out + g * group_windows;
-                if constexpr (prefetching) prefetch_groups(tiles + start, 2);
                 pool_group_pair<Kernel, T, window_size>(
                     tiles + start, tiles + start + group_windows * window_size, rows,
                     values_out + i, values_out + i + group_windows, idxs_out + i,
@@ -382,7 +369,7 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
 // over square windows of `window`: the full window columns as bands, the
 // whole stack as one where the plan says its cols are a multiple of the
 // window; the columns left of each tile by the plain walk.
-template <typename Kernel, typename T, int32_t window, bool prefetching>
+template <typename Kernel, typename T, int32_t window>
 void walk_band_tiles(const call_plan& plan, const T* __restrict tiles, T* __restrict values_out,
                      T* __restrict idxs_out, const tile_walk<T>& first_tile, int32_t cols,
                      int32_t tile_count) {
@@ -390,18 +377,17 @@ void walk_band_tiles(const call_plan& plan, const T* __restrict tiles, T* __rest
     walk.window_area = static_cast<T>(window * window);
     const int32_t columns = cols / window;
     if (plan.stack_is_one_band) {
-        return walk_band<Kernel, T, window, prefetching>(tiles, values_out, idxs_out, walk,
-                                                         columns * tile_count, columns);
+        return walk_band<Kernel, T, window>(tiles, values_out, idxs_out, walk, columns * tile_count,
+                                            columns);
     }
     const int32_t tile_size = walk.rows * cols;
     const int32_t out_rows = pooled_count(walk.rows, window);
     const int32_t pooled_tile_size = out_rows * pooled_count(cols, window);
     for (int32_t t = 0; t < tile_count; ++t) {
-        walk_band<Kernel, T, window, prefetching>(tiles, values_out, idxs_out, walk, columns,
-                                                  columns);
-        walk_window_column<Kernel, T, window, prefetching>(
-            tiles, values_out, idxs_out, walk, window, columns * window, cols - columns * window,
-            columns * out_rows);
+        walk_band<Kernel, T, window>(tiles, values_out, idxs_out, walk, columns, columns);
+        walk_window_column<Kernel, T, window, false>(tiles, values_out, idxs_out, walk, window,
+                                                     columns * window, cols - columns * window,
+                                                     columns * out_rows);
         tiles += tile_size;
         values_out += pooled_tile_size;
         idxs_out += pooled_tile_size;

@@ -119,28 +119,36 @@ constexpr int32_t prefetch_bytes_of(int32_t rows, int32_t cols, int64_t tile_cou
 }
 
 // The plan of a call on tile_count tiles at a given level, which the build
-// must have and the processor must run: the band walk where the level's
-// band takes the call's windows, else the plain walk; a prefetch ahead of
-// the reads on stacks beyond the last-level cache.
+// must have and the processor must run: on stacks beyond the last-level
+// cache, the plain walk prefetching ahead of its reads; else the band walk
+// where the level's band takes the call's windows, else the plain walk.
+// Beyond the cache the plain walk, reading x window column by window
+// column, keeps closer to memory's pace than the band walk, prefetching or
+// not, which reads window columns side by side (224 x 224 x 64 x 8 over
+// 2 x 2 on an AMD Zen 4: 1.2-1.3 times the floor against 1.8-2.1,
+// docs/benchmarks.md).
 template <typename Kernel, typename T>
 call_plan plan_call_at_level(instruction_level level, int32_t rows, int32_t cols, int32_t prows,
                              int32_t pcols, int64_t tile_count) {
     const int32_t fixed = fixed_window_of(prows, pcols);
-    const bool band = band_walk_takes<Kernel, T>(level_band_vector_bytes(level), rows, cols, fixed);
+    const int32_t prefetch = prefetch_bytes_of<T>(rows, cols, tile_count);
+    const bool band = prefetch == 0 &&
+                      band_walk_takes<Kernel, T>(level_band_vector_bytes(level), rows, cols, fixed);
     return {level, band ? walk_kind::band : walk_kind::plain, fixed, band && cols % fixed == 0,
-            prefetch_bytes_of<T>(rows, cols, tile_count)};
+            prefetch};
 }
 
 // The plan of a kernel's call on tile_count tiles of rows x cols over
 // windows of prows x pcols (whole numbers from 1 to 2147483647) on this
-// processor:
-// the widest level it runs, except that a kernel whose visit blends takes
-// the level below one with VEX blends where the processor prefers the
-// SSE4.1 blends, unless the band walk takes the call at the wider level:
-// that walk does twice the windows per instruction, its value step a max,
-// which by estimate outweighs its VEX blends (docs/benchmarks.md).
-// Elsewhere the two levels' walks do the same work at the same vector
-// width. A traced build takes the baseline's plain walk alone; a
+// processor: the widest level it runs, except that a kernel whose visit
+// blends takes the level below one with VEX blends where the processor
+// prefers the SSE4.1 blends, unless the band walk takes the call at the
+// wider level in single precision: that walk does twice the windows per
+// instruction, its value step a max, which outweighs its VEX blends (on a
+// Skylake-SP class Xeon, 2x2, 3x3 and 4x4 single ran faster at x86-64-v3,
+// double at x86-64-v2 or level; docs/benchmarks.md). Elsewhere the two
+// levels' walks do the same work at the same vector width. A traced build
+// takes the baseline's plain walk alone; a
 // benchmark's build may pin a level (POOLING_PINNED_LEVEL, the level's
 // index), to compare the levels on one machine.
 template <typename Kernel, typename T>
@@ -157,7 +165,8 @@ call_plan plan_call(int32_t rows, int32_t cols, int32_t prows, int32_t pcols, in
     const call_plan widest =
         plan_call_at_level<Kernel, T>(processor.widest, rows, cols, prows, pcols, tile_count);
     if (Kernel::visit_blends && processor.prefers_sse_blends &&
-        level_has_vex_blends(widest.level) && widest.walk != walk_kind::band) {
+        level_has_vex_blends(widest.level) &&
+        (widest.walk != walk_kind::band || sizeof(T) == 8)) {
         const auto narrower = static_cast<instruction_level>(static_cast<int>(widest.level) - 1);
         return plan_call_at_level<Kernel, T>(narrower, rows, cols, prows, pcols, tile_count);
     }

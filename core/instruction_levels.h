@@ -175,8 +175,9 @@ struct processor_facts {
     instruction_level widest;
     // Whether it runs variable blends faster in their SSE4.1 form
     // (BLENDVPS, PBLENDVB, the mask in xmm0) than in their VEX form, as
-    // Intel's cores since Skylake do: one micro-op against two, or three
-    // on Golden Cove. AMD's Zen cores run both forms as one.
+    // the cores of Intel's Core family do since Skylake: one micro-op
+    // against two, or three on Golden Cove. AMD's Zen cores (Zen 3 and
+    // Zen 4 measured) run both forms as one.
     bool prefers_sse_blends;
 };
 
@@ -189,7 +190,11 @@ inline processor_facts this_processor() {
         }
     }
 #if POOLING_WIDER_LEVELS
-    facts.prefers_sse_blends = __builtin_cpu_is("intel");
+    // The Core family (GCC's and Clang's processor type "corei7": Nehalem
+    // and every later core of that family, Skylake-SP and Sapphire Rapids
+    // among them, where the figures come from), not the maker: the Atom
+    // family's cores, whose blends were not measured, take the widest level.
+    facts.prefers_sse_blends = __builtin_cpu_is("corei7");
 #endif
     return facts;
 }

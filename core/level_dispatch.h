@@ -73,8 +73,9 @@ void walk_planned(const call_plan& plan, const T* tiles, const int32_t* data_dim
 
 // A call's walk at the given level, as the plan at that level has it: how
 // the tests put each level's walks through their cases. With prefetching,
-// the walk prefetches as on a stack beyond the last-level cache, whatever
-// the stack's size, so that small cases put those walks through too.
+// the walk is the plain walk prefetching, as on a stack beyond the
+// last-level cache, whatever the stack's size, so that small cases put
+// that walk through too.
 template <typename Kernel, typename T>
 void walk_windows_at_level(instruction_level level, const T* tiles, const int32_t* data_dims,
                            const T* pool, T* values_out, T* idxs_out, int32_t element_offset,
@@ -82,7 +83,7 @@ void walk_windows_at_level(instruction_level level, const T* tiles, const int32_
     call_plan plan = plan_call_at_level<Kernel, T>(level, data_dims[0], data_dims[1],
                                                    static_cast<int32_t>(pool[0]),
                                                    static_cast<int32_t>(pool[1]), tile_count);
-    if (prefetching) plan.prefetch_bytes = prefetch_ahead_bytes;
+    if (prefetching) plan = {level, walk_kind::plain, plan.fixed_window, false, prefetch_ahead_bytes};
     walk_planned<Kernel>(plan, tiles, data_dims, pool, values_out, idxs_out, element_offset,
                          tile_count);
 }

@@ -15,11 +15,12 @@ void walk_planned_tiles(const call_plan& plan, const T* tiles, T* values_out, T*
                         const tile_walk<T>& walk, int32_t cols, int32_t prows, int32_t pcols,
                         int32_t tile_count) {
 #if POOLING_BAND_WALK_COMPILES
-    if constexpr (fixed_window != 0 &&
+    // No plan has the band walk prefetch (call_plan.h).
+    if constexpr (fixed_window != 0 && !prefetching &&
                   band_walk_built<Kernel, T>(band_vector_bytes, fixed_window)) {
         if (plan.walk == walk_kind::band) {
-            return walk_band_tiles<Kernel, T, fixed_window, prefetching>(
-                plan, tiles, values_out, idxs_out, walk, cols, tile_count);
+            return walk_band_tiles<Kernel, T, fixed_window>(plan, tiles, values_out, idxs_out,
+                                                            walk, cols, tile_count);
         }
     }
 #else

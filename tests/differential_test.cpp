@@ -285,6 +285,22 @@ __attribute__((noinline)) uintptr_t call_with_stack_lowered(size_t shift, const 
 }
 #endif
 
+// Whether AddressSanitizer instruments this build, which then places each
+// alloca itself, in steps of 32 bytes, whatever its size.
+constexpr bool stack_is_the_sanitizers() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 // Each level's walks started on a stack 16-byte aligned but not 32-byte,
 // as Windows keeps it (its ABI promises 16 bytes) and as a host may call
 // from, and once on one 32-byte aligned: an AVX spill by an aligned move
@@ -303,6 +319,10 @@ TEST_P(Differential, FromAStackAlignedTo16BytesOnly) {
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(ends_seen[0] % 16, 0u);
+    if (stack_is_the_sanitizers() && ends_seen[0] == ends_seen[1]) {
+        GTEST_SKIP() << "AddressSanitizer lays out allocas in 32-byte steps of its own: the walks "
+                        "ran with the same bits, but not from a stack 16-byte aligned only";
+    }
     EXPECT_EQ(ends_seen[0] ^ ends_seen[1], 16u)
         << "the walks did not start once on a stack 32-byte aligned and once on one that is not";
 #else

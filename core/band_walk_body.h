@@ -294,16 +294,28 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
     const auto no_choice_of = [&](int32_t k) {
         return element_offset + k / columns_per_tile * tile_size;
     };
+    // Each column's index of no choice, its tile's element_offset, column
+    // after column: kept from column to column, as a division per pair
+    // (no_choice_of) took more time than the pair's vector steps on 8 x 8
+    // tiles.
+    int32_t no_choice = element_offset;
+    int32_t tile_column = 0;
+    const auto next_column_none = [&]() {
+        const int32_t column_none = no_choice;
+        if (++tile_column == columns_per_tile) {
+            tile_column = 0;
+            no_choice += tile_size;  // at most the element count of x
+        }
+        return column_none;
+    };
     if (full == group_windows) {
         // Columns of one group each (short tiles): pairs across columns alone.
         for (int32_t k = 0; k + 1 < band_columns; k += 2) {
-            pair_across(k, 0, no_choice_of(k), no_choice_of(k + 1));
+            const int32_t no_choice_a = next_column_none();
+            const int32_t no_choice_b = next_column_none();
+            pair_across(k, 0, no_choice_a, no_choice_b);
         }
     } else {
-        // Each column's tile's element_offset, the index of no choice, kept from
-        // column to column.
-        int32_t no_choice = element_offset;
-        int32_t tile_column = 0;
         const auto pairs_in_column = [&](int32_t k) {
             const int32_t column = k * column_size;
             const int32_t out = k * out_rows;
@@ -319,12 +331,7 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
                 // At most the last pair's, within the band's positions.
                 if (g + 3 < whole_groups) base += 2 * group_windows * window_size;
             }
-            const int32_t column_none = no_choice;
-            if (++tile_column == columns_per_tile) {
-                tile_column = 0;
-                no_choice += tile_size;
-            }
-            return column_none;
+            return next_column_none();
         };
         // Two columns at a time, so that the pairs of their groups left
         // find their data still in cache.

@@ -85,24 +85,16 @@ using floor_word = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
 // (From 512 to 65536 elements the time hardly changes.)
 inline constexpr int64_t floor_block = 4096;
 
-namespace floor_baseline {
-#include "floor_passes_body.h"
-}  // namespace floor_baseline
-
-// Unlike the walk, the floor's x86-64-v3 passes keep the compiler's own
-// vector width: they gather nothing across lanes. A level the build does
-// not compile keeps its namespace, compiled for the baseline and never
+// Unlike the walk, the floor's passes keep the compiler's own vector width
+// at every level: they gather nothing across lanes. A level the build does
+// not compile keeps its namespace, compiled for its target and never
 // called.
-namespace floor_x86_64_v2 {
-POOLING_BEGIN_LEVEL(x86_64_v2)
-#include "floor_passes_body.h"
-POOLING_END_LEVEL(x86_64_v2)
-}  // namespace floor_x86_64_v2
-namespace floor_x86_64_v3 {
-POOLING_BEGIN_LEVEL(x86_64_v3)
-#include "floor_passes_body.h"
-POOLING_END_LEVEL(x86_64_v3)
-}  // namespace floor_x86_64_v3
+// Named from core/, where level_namespaces.h includes it.
+#define POOLING_LEVEL_BODY "../bench/floor_passes_body.h"
+#define POOLING_LEVEL_PREFIX floor_
+#include "level_namespaces.h"
+#undef POOLING_LEVEL_PREFIX
+#undef POOLING_LEVEL_BODY
 
 // The way's pass compiled for the level, which the caller has checked this
 // processor runs (level_runs_here); a level this build lacks takes the

@@ -810,7 +810,7 @@ public:
         }
         const processor_facts processor = this_processor();
         std::printf("Calls take at most %s here (prefers SSE4.1 blends: %s); this processor runs",
-                    level_name(processor.widest), processor.prefers_sse_blends ? "yes" : "no");
+                    level_name(start_level(processor)), processor.prefers_sse_blends ? "yes" : "no");
         for (int level = 0; level < instruction_level_count; ++level) {
             const instruction_level l = static_cast<instruction_level>(level);
             if (level_runs_here(l)) std::printf(" %s", level_name(l));
@@ -952,11 +952,22 @@ private:
             loose_below);
         std::printf("%-5s %-19s %-4s %-6s | %-26s |", "shape", "rows x cols x z x n", "pool",
                     "type", "floor");
-        for (const pooling_kernel& k : pooling_kernels()) std::printf(" %-32s |", k.command);
+        // A command's columns: ns/el and ratio as delivered, then a ratio
+        // per level (the baseline's 6 wide, each wider one's 5).
+        const int command_width = 6 + 1 + 5 + 1 + 6 + 6 * (instruction_level_count - 1);
+        for (const pooling_kernel& k : pooling_kernels())
+            std::printf(" %-*s |", command_width, k.command);
         std::printf(" %s\n", "target");
         std::printf("%-5s %-19s %-4s %-6s | %6s %-19s |", "", "", "", "", "ns/el", "set by");
         for (int c = 0; c < kernel_count; ++c) {
-            std::printf(" %6s %5s  %6s %5s %5s |", "ns/el", "ratio", "x86-64", "v2", "v3");
+            std::printf(" %6s %5s ", "ns/el", "ratio");
+            for (int level = 0; level < instruction_level_count; ++level) {
+                // The wider levels by what their names add to the baseline's: v2, v3, ...
+                const char* name = level_name(static_cast<instruction_level>(level));
+                const char* suffix = level == 0 ? name : std::strrchr(name, '-') + 1;
+                std::printf(" %*s", level == 0 ? 6 : 5, suffix);
+            }
+            std::printf(" |");
         }
         std::printf("\n");
         std::vector<loose_floor> loose_floors;

@@ -138,9 +138,19 @@ call_plan plan_call_at_level(instruction_level level, int32_t rows, int32_t cols
             prefetch};
 }
 
+// The level a call's plan starts from on a processor: the widest it runs,
+// or below it the widest whose row has every processor take it
+// (level_planned). No processor takes x86-64-v4 yet: its walks are
+// x86-64-v3's recompiled, which measured no faster (docs/benchmarks.md).
+inline instruction_level start_level(const processor_facts& processor) {
+    int level = static_cast<int>(processor.widest);
+    while (level > 0 && !level_planned(static_cast<instruction_level>(level))) --level;
+    return static_cast<instruction_level>(level);
+}
+
 // The plan of a kernel's call on tile_count tiles of rows x cols over
 // windows of prows x pcols (whole numbers from 1 to 2147483647) on this
-// processor: the widest level it runs, except that a kernel whose visit
+// processor: the level it starts from (start_level), except that a kernel whose visit
 // blends takes the level below one with VEX blends where the processor
 // prefers the SSE4.1 blends, unless the band walk takes the call at the
 // wider level in single precision: that walk does twice the windows per
@@ -162,8 +172,8 @@ call_plan plan_call(int32_t rows, int32_t cols, int32_t prows, int32_t pcols, in
     return plan_call_at_level<Kernel, T>(static_cast<instruction_level>(POOLING_PINNED_LEVEL), rows,
                                          cols, prows, pcols, tile_count);
 #else
-    const call_plan widest =
-        plan_call_at_level<Kernel, T>(processor.widest, rows, cols, prows, pcols, tile_count);
+    const call_plan widest = plan_call_at_level<Kernel, T>(start_level(processor), rows, cols,
+                                                           prows, pcols, tile_count);
     if (Kernel::visit_blends && processor.prefers_sse_blends &&
         level_has_vex_blends(widest.level) &&
         (widest.walk != walk_kind::band || sizeof(T) == 8)) {

@@ -74,40 +74,91 @@ inline constexpr bool avx_stack_is_aligned = true;
 
 // The instruction-set levels, narrowest first: a row each, and the list of
 // rows. Everything else about a level follows from its row:
-//   ROW(id, name, built, band_vector_bytes, vex_blends, target_by_name,
-//       target_by_features, check_by_name, check_by_features)
+//   ROW(id, name, built, band_vector_bytes, vex_blends, planned,
+//       plain_walk_vector_bits, target_by_name, target_by_features,
+//       check_by_name, check_by_features)
 // id: the enum value, and walk_<id> the namespace of its walk; name: as
 // compilers spell it; built: whether this build compiles its walk (a
 // constant expression); band_vector_bytes: the width of the vectors its
 // band walk takes, 0 for none; vex_blends: whether its variable blends are
 // VEX-encoded (VBLENDVPS, VPBLENDVB), which some processors run slower
-// than the SSE4.1 form (call_plan.h); the targets: what its walk is
-// compiled for, as GCC 12 names it and as the features every other
-// compiler spells; the checks: whether this processor runs it, in the same
-// two spellings. A new level is a row here, its name in POOLING_LEVELS,
-// and a namespace for its walk in level_dispatch.h.
+// than the SSE4.1 form (call_plan.h); planned: whether a call's plan
+// starts from it on every processor that runs it, or only on those whose
+// figures call_plan.h names (a level not yet measured faster anywhere);
+// plain_walk_vector_bits: the vector width GCC keeps to in the level's
+// plain walk (128, 256 or 512), 0 for its own choice (level_dispatch.h);
+// the targets: what its walk is compiled for, as GCC 12 names it and as
+// the features every other compiler spells; the checks: whether this
+// processor runs it, in the same two spellings. A new level is a row here
+// and its name in POOLING_LEVELS.
 #define POOLING_LEVEL_baseline(ROW) \
-    ROW(baseline, "x86-64", true, POOLING_ARM_BAND ? 16 : 0, false, "", "", true, true)
+    ROW(baseline, "x86-64", true, POOLING_ARM_BAND ? 16 : 0, false, true, 0, "", "", true, true)
 #define POOLING_LEVEL_x86_64_v2(ROW)                                                       \
     ROW(x86_64_v2, "x86-64-v2", POOLING_WIDER_LEVELS != 0,                                 \
-        POOLING_WIDER_LEVELS && POOLING_BAND_WALK_COMPILES ? 16 : 0, false,                \
+        POOLING_WIDER_LEVELS && POOLING_BAND_WALK_COMPILES ? 16 : 0, false, true, 0,       \
         "arch=x86-64-v2", "sse3,ssse3,sse4.1,sse4.2,popcnt",                               \
-        POOLING_CPU_SUPPORTS("x86-64-v2"),                                                 \
-        POOLING_CPU_SUPPORTS("sse3") && POOLING_CPU_SUPPORTS("ssse3") &&                   \
-            POOLING_CPU_SUPPORTS("sse4.1") && POOLING_CPU_SUPPORTS("sse4.2") &&            \
-            POOLING_CPU_SUPPORTS("popcnt"))
+        POOLING_CPU_SUPPORTS("x86-64-v2"), POOLING_V2_CHECKS)
+// At x86-64-v3 GCC keeps to 16-byte vectors in the plain walk, as at
+// x86-64-v2: a window's rows are every prows-th element of a column, and
+// in 32-byte vectors GCC gathers them with lane-crossing permutes (VPERMD)
+// that cost more than the wider compares save. The level still gains the
+// VEX forms: three operands, so no copies of registers.
 #define POOLING_LEVEL_x86_64_v3(ROW)                                                       \
     ROW(x86_64_v3, "x86-64-v3", POOLING_WIDER_LEVELS && avx_stack_is_aligned,              \
-        POOLING_WIDER_LEVELS && POOLING_BAND_WALK_COMPILES ? 32 : 0, true,                 \
+        POOLING_WIDER_LEVELS && POOLING_BAND_WALK_COMPILES ? 32 : 0, true, true, 128,      \
         "arch=x86-64-v3", "sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma",         \
-        POOLING_CPU_SUPPORTS("x86-64-v3"),                                                 \
-        POOLING_CPU_SUPPORTS("sse3") && POOLING_CPU_SUPPORTS("ssse3") &&                   \
-            POOLING_CPU_SUPPORTS("sse4.1") && POOLING_CPU_SUPPORTS("sse4.2") &&            \
-            POOLING_CPU_SUPPORTS("popcnt") && POOLING_CPU_SUPPORTS("avx") &&               \
-            POOLING_CPU_SUPPORTS("avx2") && POOLING_CPU_SUPPORTS("bmi") &&                 \
-            POOLING_CPU_SUPPORTS("bmi2") && POOLING_CPU_SUPPORTS("fma"))
-#define POOLING_LEVELS(ROW) \
-    POOLING_LEVEL_baseline(ROW) POOLING_LEVEL_x86_64_v2(ROW) POOLING_LEVEL_x86_64_v3(ROW)
+        POOLING_CPU_SUPPORTS("x86-64-v3"), POOLING_V3_CHECKS)
+// x86-64-v4 (AVX-512 F, BW, CD, DQ, VL): 32 registers, mask registers and
+// their blends. Its walks are the same as x86-64-v3's, recompiled; no
+// processor's plan starts from it until its figures show it faster there.
+// On Windows it takes the unaligned moves of x86-64-v3, as its 64-byte
+// spills would fault on the 16-byte aligned stack too.
+#define POOLING_LEVEL_x86_64_v4(ROW)                                                       \
+    ROW(x86_64_v4, "x86-64-v4", POOLING_WIDER_LEVELS && avx_stack_is_aligned,              \
+        POOLING_WIDER_LEVELS && POOLING_BAND_WALK_COMPILES ? 32 : 0, false, false, 128,    \
+        "arch=x86-64-v4",                                                                  \
+        "sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma,avx512f,avx512bw,avx512cd,"  \
+        "avx512dq,avx512vl",                                                               \
+        POOLING_CPU_SUPPORTS("x86-64-v4"),                                                 \
+        POOLING_V3_CHECKS && POOLING_CPU_SUPPORTS("avx512f") &&                            \
+            POOLING_CPU_SUPPORTS("avx512bw") && POOLING_CPU_SUPPORTS("avx512cd") &&        \
+            POOLING_CPU_SUPPORTS("avx512dq") && POOLING_CPU_SUPPORTS("avx512vl"))
+#define POOLING_LEVELS(ROW)                                                 \
+    POOLING_LEVEL_baseline(ROW) POOLING_LEVEL_x86_64_v2(ROW) POOLING_LEVEL_x86_64_v3(ROW) \
+        POOLING_LEVEL_x86_64_v4(ROW)
+
+// The checks of each level's features, for Clang and older GCC: each
+// level's are the one's below it and its own.
+#define POOLING_V2_CHECKS                                                             \
+    (POOLING_CPU_SUPPORTS("sse3") && POOLING_CPU_SUPPORTS("ssse3") &&                 \
+     POOLING_CPU_SUPPORTS("sse4.1") && POOLING_CPU_SUPPORTS("sse4.2") &&              \
+     POOLING_CPU_SUPPORTS("popcnt"))
+#define POOLING_V3_CHECKS                                                             \
+    (POOLING_V2_CHECKS && POOLING_CPU_SUPPORTS("avx") && POOLING_CPU_SUPPORTS("avx2") && \
+     POOLING_CPU_SUPPORTS("bmi") && POOLING_CPU_SUPPORTS("bmi2") &&                   \
+     POOLING_CPU_SUPPORTS("fma"))
+
+// The rows as the preprocessor counts and picks them, so that a level's
+// namespaces are opened from its row alone (level_namespaces.h):
+// POOLING_LEVEL_COUNT, which #if evaluates, and POOLING_LEVEL_ID(n), the
+// id of row n (from 0), for n up to 7.
+#define POOLING_LEVEL_PLUS_ONE_ROW(...) +1
+#define POOLING_LEVEL_COUNT (0 POOLING_LEVELS(POOLING_LEVEL_PLUS_ONE_ROW))
+#define POOLING_LEVEL_ID_ROW(id, ...) id,
+#define POOLING_APPLY(macro, arguments) macro arguments
+#define POOLING_PICK_0(_0, ...) _0
+#define POOLING_PICK_1(_0, _1, ...) _1
+#define POOLING_PICK_2(_0, _1, _2, ...) _2
+#define POOLING_PICK_3(_0, _1, _2, _3, ...) _3
+#define POOLING_PICK_4(_0, _1, _2, _3, _4, ...) _4
+#define POOLING_PICK_5(_0, _1, _2, _3, _4, _5, ...) _5
+#define POOLING_PICK_6(_0, _1, _2, _3, _4, _5, _6, ...) _6
+#define POOLING_PICK_7(_0, _1, _2, _3, _4, _5, _6, _7, ...) _7
+#define POOLING_LEVEL_ID_AT(n) \
+    POOLING_APPLY(POOLING_PICK_##n, (POOLING_LEVELS(POOLING_LEVEL_ID_ROW) , , , , , , , ))
+#define POOLING_LEVEL_ID(n) POOLING_LEVEL_ID_AT(n)
+#define POOLING_CONCAT_TOKENS(a, b) a##b
+#define POOLING_CONCAT(a, b) POOLING_CONCAT_TOKENS(a, b)
 
 #define POOLING_LEVEL_ENUM_ROW(id, ...) id,
 enum class instruction_level { POOLING_LEVELS(POOLING_LEVEL_ENUM_ROW) };
@@ -152,10 +203,21 @@ inline constexpr bool level_has_vex_blends(instruction_level level) {
     return false;
 }
 
+// Whether a call's plan starts from the level on every processor that runs
+// it (call_plan.h).
+inline constexpr bool level_planned(instruction_level level) {
+#define POOLING_LEVEL_PLANNED_ROW(id, name, built, band_vector_bytes, vex_blends, planned, ...) \
+    if (level == instruction_level::id) return planned;
+    POOLING_LEVELS(POOLING_LEVEL_PLANNED_ROW)
+#undef POOLING_LEVEL_PLANNED_ROW
+    return false;
+}
+
 // Whether this processor has what the level's walk is compiled for.
 inline bool processor_has_level(instruction_level level) {
-#define POOLING_LEVEL_CHECK_ROW(id, name, built, band_vector_bytes, vex_blends, target_by_name, \
-                                target_by_features, check_by_name, check_by_features)          \
+#define POOLING_LEVEL_CHECK_ROW(id, name, built, band_vector_bytes, vex_blends, planned,      \
+                                plain_walk_vector_bits, target_by_name, target_by_features,   \
+                                check_by_name, check_by_features)                             \
     if (level == instruction_level::id) return POOLING_SPELLING(check_by_name, check_by_features);
     POOLING_LEVELS(POOLING_LEVEL_CHECK_ROW)
 #undef POOLING_LEVEL_CHECK_ROW
@@ -220,9 +282,31 @@ inline processor_facts this_processor() {
 #define POOLING_BEGIN_TARGET(target_string)
 #define POOLING_END_TARGET
 #endif
-#define POOLING_BEGIN_ROW(id, name, built, band_vector_bytes, vex_blends, target_by_name, \
-                          target_by_features, ...)                                      \
+#define POOLING_BEGIN_ROW(id, name, built, band_vector_bytes, vex_blends, planned,          \
+                          plain_walk_vector_bits, target_by_name, target_by_features, ...) \
     POOLING_BEGIN_TARGET(POOLING_SPELLING(target_by_name, target_by_features))
 #define POOLING_END_ROW(...) POOLING_END_TARGET
-#define POOLING_BEGIN_LEVEL(id) POOLING_LEVEL_##id(POOLING_BEGIN_ROW)
-#define POOLING_END_LEVEL(id) POOLING_LEVEL_##id(POOLING_END_ROW)
+#define POOLING_BEGIN_LEVEL_ROW(id) POOLING_LEVEL_##id(POOLING_BEGIN_ROW)
+#define POOLING_END_LEVEL_ROW(id) POOLING_LEVEL_##id(POOLING_END_ROW)
+#define POOLING_BEGIN_LEVEL(id) POOLING_BEGIN_LEVEL_ROW(id)
+#define POOLING_END_LEVEL(id) POOLING_END_LEVEL_ROW(id)
+
+// The vector width GCC keeps to in a level's plain walk, as its row says:
+// POOLING_PLAIN_WALK_WIDTH(id), after POOLING_BEGIN_LEVEL(id). Clang's
+// target attribute cannot set it, nor can GCC's before 10; they take their
+// own. A benchmark's copy may take GCC's own instead
+// (POOLING_OWN_VECTOR_WIDTH), to weigh the two on a processor.
+#if POOLING_WIDER_LEVELS && !defined(__clang__) && __GNUC__ >= 10 && \
+    !defined(POOLING_OWN_VECTOR_WIDTH)
+#define POOLING_PREFER_WIDTH_0
+#define POOLING_PREFER_WIDTH_128 _Pragma("GCC target(\"prefer-vector-width=128\")")
+#define POOLING_PREFER_WIDTH_256 _Pragma("GCC target(\"prefer-vector-width=256\")")
+#define POOLING_PREFER_WIDTH_512 _Pragma("GCC target(\"prefer-vector-width=512\")")
+#define POOLING_WIDTH_ROW(id, name, built, band_vector_bytes, vex_blends, planned, \
+                          plain_walk_vector_bits, ...)                             \
+    POOLING_CONCAT(POOLING_PREFER_WIDTH_, plain_walk_vector_bits)
+#define POOLING_PLAIN_WALK_WIDTH_ROW(id) POOLING_LEVEL_##id(POOLING_WIDTH_ROW)
+#define POOLING_PLAIN_WALK_WIDTH(id) POOLING_PLAIN_WALK_WIDTH_ROW(id)
+#else
+#define POOLING_PLAIN_WALK_WIDTH(id)
+#endif

@@ -4,7 +4,7 @@
 //
 // The walks' source (level_walk_body.h) is compiled for the build's baseline,
 // and again for each wider level, in a namespace of its own with that
-// level's target set for every function in it. Each level's templates are
+// level's target set for every function in it (level_namespaces.h). Each level's templates are
 // thus instances of their own, never merged with another level's by the
 // linker, and the compiler never inlines a wider function into a narrower
 // one: no wider instruction can reach the baseline path. What a level's
@@ -21,36 +21,13 @@
 #include "trace.h"
 #include "window_walk.h"
 
-namespace walk_baseline {
-inline constexpr int band_vector_bytes = level_band_vector_bytes(instruction_level::baseline);
-#include "level_walk_body.h"
-}  // namespace walk_baseline
-
-namespace walk_x86_64_v2 {
-inline constexpr int band_vector_bytes = level_band_vector_bytes(instruction_level::x86_64_v2);
-POOLING_BEGIN_LEVEL(x86_64_v2)
-#include "level_walk_body.h"
-POOLING_END_LEVEL(x86_64_v2)
-}  // namespace walk_x86_64_v2
-
-namespace walk_x86_64_v3 {
-inline constexpr int band_vector_bytes = level_band_vector_bytes(instruction_level::x86_64_v3);
-POOLING_BEGIN_LEVEL(x86_64_v3)
-// At x86-64-v3 GCC keeps to 16-byte vectors in the plain walk, as at
-// x86-64-v2: a window's rows are every prows-th element of a column, and
-// in 32-byte vectors GCC gathers them with lane-crossing permutes (VPERMD)
-// that cost more than the wider compares save. The level still gains the
-// VEX forms: three operands, so no copies of registers. A benchmark's copy
-// may take GCC's 32-byte vectors instead (POOLING_V3_32_BYTE_VECTORS), to
-// weigh the two on a processor. Clang's target attribute cannot set the
-// vector width, nor can GCC's before 10; they take their own.
-#if POOLING_WIDER_LEVELS && !defined(__clang__) && __GNUC__ >= 10 && \
-    !defined(POOLING_V3_32_BYTE_VECTORS)
-#pragma GCC target("prefer-vector-width=128")
-#endif
-#include "level_walk_body.h"
-POOLING_END_LEVEL(x86_64_v3)
-}  // namespace walk_x86_64_v3
+#define POOLING_LEVEL_BODY "level_walk_body.h"
+#define POOLING_LEVEL_PREFIX walk_
+#define POOLING_LEVEL_WALK
+#include "level_namespaces.h"
+#undef POOLING_LEVEL_WALK
+#undef POOLING_LEVEL_PREFIX
+#undef POOLING_LEVEL_BODY
 
 // The plan carried out: the walk of the plan's level, which this build
 // must have and this processor must run; any other level takes the

@@ -5,6 +5,9 @@
 // It uses the types and helpers of window_walk.h, pool_geometry.h,
 // call_plan.h and trace.h, which are included before it. Host-free.
 
+// The width of the level's band vectors, 0 for none.
+inline constexpr int band_vector_bytes = level_band_vector_bytes(this_level);
+
 #include "plain_walk_body.h"
 #include "band_walk_body.h"
 

@@ -18,12 +18,13 @@
 # the floor's passes alone, and the peer libraries (XNNPACK and oneDNN,
 # which install_deps.sh bench installs where Debian has them; one missing
 # is skipped with a line), each checked against the plug-ins first.
-# Usage: bash scripts/bench.sh [--quick] [--cpu=N] [--v3-32-byte] [-- BENCHMARK_OPTIONS...]
+# Usage: bash scripts/bench.sh [--quick] [--cpu=N] [--own-vector-width] [-- BENCHMARK_OPTIONS...]
 #   --quick         one short pass, as CI runs it: checks that the benchmarks
 #                   work, its figures are not worth quoting
-#   --v3-32-byte    the stand-in table's v3 columns from copies built with
-#                   32-byte vectors (the delivered plug-ins keep to 16-byte
-#                   ones at every level), to weigh the two on this processor
+#   --own-vector-width  the stand-in table's level columns from copies whose
+#                   plain walk takes GCC's own vector width (the delivered
+#                   plug-ins keep to their level's, 16 bytes from x86-64-v3
+#                   on), to weigh the two on this processor
 #   --cpu=N         pin both benchmarks to processor N (default: the last
 #                   one this shell may use), so the run stays on one core
 #   BENCHMARK_OPTIONS go to Google Benchmark (for example
@@ -33,15 +34,15 @@ cd "$(dirname "$0")/.."
 
 quick=0
 cpu=""
-v3_32_byte=OFF
+own_width=OFF
 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=1 ;;
     --cpu=*) cpu="${1#--cpu=}" ;;
-    --v3-32-byte) v3_32_byte=ON ;;
+    --own-vector-width) own_width=ON ;;
     --) shift; extra=("$@"); break ;;
-    *) echo "usage: bash scripts/bench.sh [--quick] [--cpu=N] [--v3-32-byte] [-- BENCHMARK_OPTIONS...]" >&2
+    *) echo "usage: bash scripts/bench.sh [--quick] [--cpu=N] [--own-vector-width] [-- BENCHMARK_OPTIONS...]" >&2
        exit 2 ;;
   esac
   shift
@@ -51,7 +52,7 @@ bash scripts/install_deps.sh bench
 jobs=$(nproc 2>/dev/null || echo 2)
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_BENCH_V3_32_BYTE_VECTORS="$v3_32_byte" >/dev/null
+  -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_BENCH_OWN_VECTOR_WIDTH="$own_width" >/dev/null
 cmake --build "$build" -j "$jobs" --target pooling_bench >/dev/null
 
 

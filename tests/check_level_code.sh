@@ -10,13 +10,15 @@
 #   - the table has a level this script knows no instructions for;
 #   - code of a level has an instruction of a wider level: outside the
 #     wider namespaces one beyond baseline x86-64 (SSE2), in the v2 walk
-#     one beyond x86-64-v2, or anywhere one beyond x86-64-v3 (AVX-512);
+#     one beyond x86-64-v2, in the v3 walk one of x86-64-v4 (AVX-512: an
+#     EVEX-encoded instruction, or one on zmm or mask registers);
 #   - a wider level's walk calls or jumps into code of the plug-in outside
 #     its namespace (such code would be another level's);
 #   - a 2x2, 3x3 or 4x4 walk of either kernel and type is vectorised at
-#     x86-64-v2 (packed SSE instructions) but not at x86-64-v3 (packed AVX
-#     instructions, on xmm or ymm registers), or is vectorised at neither
-#     level in its 2x2 form, i.e. a level gains nothing there;
+#     a level (packed SSE or AVX instructions) but not at the next wider
+#     one, or its 2x2 form has no packed AVX code at x86-64-v3, i.e. a
+#     level gains nothing there;
+#   - the x86-64-v4 walk has no AVX-512 instruction at all;
 #   - the x86-64-v3 band walk (walk_band, where the compiler builds it)
 #     has no packed operation on ymm registers, or gathers with a
 #     lane-crossing element permute (vpermps, vpermd, vpermpd, vpermq), or
@@ -30,8 +32,8 @@
 #     GCC do so that an AVX spill to the 16-byte aligned stack cannot
 #     fault): a wider level's walk has an aligned or non-temporal vector
 #     move (movaps, movapd, movdqa, their VEX forms, movnt*), of any width
-#     (the option leaves none), or any code of the file moves a ymm
-#     register to or from memory by one of those (the only AVX
+#     (the option leaves none), or any code of the file moves a ymm or
+#     zmm register to or from memory by one of those (the only AVX
 #     instructions whose memory operand must be aligned).
 # The mnemonic lists are the instructions a compiler emits for such code,
 # not every instruction of each extension. Meant for optimised builds
@@ -39,12 +41,12 @@
 # Usage: bash check_level_code.sh OBJDUMP PLUGIN LEVEL_TABLE [--placement-only]
 #                                 [--unaligned-vector-moves]
 #   LEVEL_TABLE  the build's pooling_levels.txt: a line per level, narrowest
-#           first, "name built index id" (built: yes or no)
+#           first, "name built index id planned" (built: yes or no)
 #   --placement-only  each level's code in its place, not whether the
 #           fixed-size walks are vectorised: for a compiler that leaves
 #           them mostly scalar at every level (Clang before 14)
 #   --unaligned-vector-moves  no aligned vector move in the wider walks, and
-#           none of a ymm register with memory anywhere
+#           none of a ymm or zmm register with memory anywhere
 set -euo pipefail
 objdump=$1
 plugin=$2
@@ -65,7 +67,8 @@ if [ -z "$levels" ]; then
   exit 1
 fi
 
-"$objdump" -d --no-show-raw-insn -C "$plugin" |
+# With each instruction's bytes on its line, which tell an EVEX encoding.
+"$objdump" -d --insn-width=16 -C "$plugin" |
   awk -v plugin="$plugin" -v levels="$levels" -v placement_only="$placement_only" \
       -v unaligned_moves="$unaligned_moves" '
 # The level of the function named: the wider level whose namespace holds
@@ -79,6 +82,11 @@ function level_of(name,    l) {
 function fail(message) {
     if (++failures <= 20) print plugin ": " message
 }
+# Whether the instruction is one of those level l brings.
+function brought_by(l, mnemonic, line, evex) {
+    if (level_name[l] == "x86-64-v4") return evex || line ~ /%zmm|%k[0-7]/
+    return (level_name[l] in brings) && mnemonic ~ brings[level_name[l]]
+}
 BEGIN {
     # The instructions each wider level brings, by its name.
     # x86-64-v2: SSE3, SSSE3, SSE4.1, SSE4.2 and POPCNT.
@@ -86,6 +94,9 @@ BEGIN {
     # x86-64-v3: AVX, AVX2 (every VEX mnemonic starts with v), BMI1, BMI2,
     # LZCNT, MOVBE.
     brings["x86-64-v3"] = "^v|^(andn|bextr|blsi|blsmsk|blsr|bzhi|lzcnt|tzcnt|mulx|pdep|pext|rorx|sarx|shlx|shrx|movbe)$"
+    # x86-64-v4: AVX-512 F, BW, CD, DQ and VL, told by encoding and
+    # registers (brought_by), not by mnemonic: most are named as in AVX.
+    brings["x86-64-v4"] = ""
     # The table: level_name[l], level_id[l], rank[name], narrowest first.
     level_count = split(levels, rows, ";")
     while (level_count > 0 && rows[level_count] == "") level_count--
@@ -102,7 +113,7 @@ BEGIN {
     if (level_name[1] != "x86-64") fail("the level table starts with " level_name[1] ", not x86-64")
     v3_band = "walk_" level_id[rank["x86-64-v3"]] "::walk_band<"
     # The packed operations of a vectorised walk, SSE or AVX (v prefix).
-    packed_op = "^v?(cmp[a-z]*p[sd]|blendv?p[sd]|pblendvb|shufp[sd]|unpck[lh]p[sd]|(max|min|add|sub|mul|div)p[sd]|perm)"
+    packed_op = "^v?(cmp[a-z]*p[sd]|blendv?p[sd]|blendmp[sd]|pblendvb|pblendm[bwdq]|shufp[sd]|unpck[lh]p[sd]|(max|min|add|sub|mul|div)p[sd]|perm)"
 }
 /^[0-9a-f]+ <.*>:$/ {
     name = $0
@@ -111,18 +122,26 @@ BEGIN {
     level = level_of(name)
     next
 }
-/^ +[0-9a-f]+:/ {
-    mnemonic = $2
-    if (mnemonic ~ /^(rep|repz|repnz|lock|notrack|bnd|data16|cs|ds)$/) mnemonic = $3
-    line = $0
+/^ +[0-9a-f]+:\t/ {
+    # address:, the bytes, the instruction; a line of bytes alone (none
+    # with --insn-width=16) has no instruction.
+    if (split($0, parts, "\t") < 3) next
+    line = parts[3]
+    split(line, words, " ")
+    mnemonic = words[1]
+    if (mnemonic ~ /^(rep|repz|repnz|lock|notrack|bnd|data16|cs|ds)$/) mnemonic = words[2]
+    # EVEX: 62 first, after any segment or address-size prefix.
+    bytes = parts[2]
+    sub(/^ +/, "", bytes)
+    while (bytes ~ /^(2e|3e|26|36|64|65|67) /) bytes = substr(bytes, 4)
+    evex = bytes ~ /^62 /
     for (l = rank[level] + 1; l <= level_count; l++) {
-        if ((level_name[l] in brings) && mnemonic ~ brings[level_name[l]]) {
+        if (brought_by(l, mnemonic, line, evex)) {
             fail(level " code in " name " has " mnemonic ", an instruction of " level_name[l])
             break
         }
     }
-    # No level of the table goes as far as AVX-512.
-    if (line ~ /%zmm|%k[0-7]|\{%k/) fail(level " code in " name " uses AVX-512: " mnemonic)
+    if (level == "x86-64-v4" && brought_by(rank[level], mnemonic, line, evex)) v4_seen = 1
     if (level != "x86-64" && mnemonic ~ /^(call|jmp|j[a-z]+)$/ && match(line, /<[^>]*>/)) {
         target = substr(line, RSTART + 1, RLENGTH - 2)
         sub(/\+0x[0-9a-f]+$/, "", target)
@@ -134,8 +153,8 @@ BEGIN {
     if (unaligned_moves && mnemonic ~ /^v?(mova(ps|pd)|movdqa|movnt)/) {
         if (level != "x86-64") {
             fail(level " walk " name " has " mnemonic ", an aligned vector move")
-        } else if (line ~ /%ymm/ && line ~ /\(/) {
-            fail(name " moves a ymm register with memory by " mnemonic ", which needs alignment")
+        } else if (line ~ /%[yz]mm/ && line ~ /\(/) {
+            fail(name " moves a " (line ~ /%zmm/ ? "zmm" : "ymm") " register with memory by " mnemonic ", which needs alignment")
         }
     }
     if (level == "x86-64-v3" && index(name, v3_band) > 0) {
@@ -160,7 +179,7 @@ END {
         }
     }
     if (!seen["x86-64"]) fail("no baseline code found")
-    moves = unaligned_moves ? ", no aligned vector move in the wider walks nor of a ymm register" : ""
+    moves = unaligned_moves ? ", no aligned vector move in the wider walks nor of a ymm or zmm register" : ""
     if (!("x86-64-v3" in built) || placement_only) {
         if (failures > 0) exit 1
         print plugin ": " compiled " code, each in its place" moves \
@@ -186,6 +205,7 @@ END {
             if (name in band_ymm) band_key_ymm[key] = 1
         }
     }
+    if (("x86-64-v4" in built) && !v4_seen) fail("no AVX-512 instruction in the x86-64-v4 walk")
     for (key in band_key) {
         if (!(key in band_key_ymm)) fail("no packed ymm code in the x86-64-v3 band walk of " key)
     }
@@ -194,8 +214,12 @@ END {
         for (t = 1; t <= 2; t++) {
             for (size = 2; size <= 4; size++) {
                 key = k ", " types[t] ", " size
-                if (("x86-64-v2, " key) in vectorised && !(("x86-64-v3, " key) in vectorised)) {
-                    fail("the x86-64-v3 walk of " key "x" size " is not vectorised, the x86-64-v2 one is")
+                for (l = 3; l <= level_count; l++) {
+                    if (!(level_name[l] in built)) continue
+                    if ((level_name[l - 1] ", " key) in vectorised &&
+                        !((level_name[l] ", " key) in vectorised)) {
+                        fail("the " level_name[l] " walk of " key "x" size " is not vectorised, the " level_name[l - 1] " one is")
+                    }
                 }
                 if (length(band_key) > 0 && !(key in band_key)) {
                     fail("no x86-64-v3 band walk for " key "x" size ", though there is one for another")

@@ -405,7 +405,8 @@ std::vector<call_plan> printed_call_plans() {
         runs_here += level_name(level);
     }
     const char* sse_blends = processor.prefers_sse_blends ? "yes" : "no";
-    std::cout << "[ level    ] calls take at most " << level_name(processor.widest)
+    const char* start = level_name(start_level(processor));
+    std::cout << "[ level    ] calls start from " << start
               << " (this processor runs: " << runs_here << "; prefers SSE4.1 blends: "
               << sse_blends << ")\n";
     std::string line;
@@ -415,7 +416,7 @@ std::vector<call_plan> printed_call_plans() {
         std::cout << "[ level    ]   " << line.substr(0, line.size() - 2) << "\n";
         line.clear();
     }
-    ::testing::Test::RecordProperty("widest_level", level_name(processor.widest));
+    ::testing::Test::RecordProperty("widest_level", start);
     ::testing::Test::RecordProperty("prefers_sse_blends", sse_blends);
     ::testing::Test::RecordProperty("levels_run_here", runs_here);
     ::testing::Test::RecordProperty("levels_built", built);
@@ -438,20 +439,22 @@ TEST(Levels, CallsTakeThePinnedLevel) {
     }
 }
 #else
-// Calls start from the widest level this processor runs, and none takes a
-// level wider than that.
+// Calls start from the level the plan starts from on this processor, the
+// widest it runs that every processor takes, and none takes a level wider
+// than that.
 TEST(Levels, CallsTakeAtMostTheWidestLevelThisProcessorRuns) {
     const processor_facts processor = this_processor();
     for (int l = static_cast<int>(processor.widest) + 1; l < instruction_level_count; ++l) {
         EXPECT_FALSE(level_runs_here(static_cast<instruction_level>(l)))
             << "a wider level runs here: " << level_name(static_cast<instruction_level>(l));
     }
+    const instruction_level start = start_level(processor);
     for (const call_plan& plan : printed_call_plans()) {
-        EXPECT_LE(static_cast<int>(plan.level), static_cast<int>(processor.widest));
+        EXPECT_LE(static_cast<int>(plan.level), static_cast<int>(start));
         EXPECT_TRUE(level_runs_here(plan.level)) << level_name(plan.level);
     }
     if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
-        EXPECT_STREQ(level_name(processor.widest), expected);
+        EXPECT_STREQ(level_name(start), expected);
     }
 }
 #endif

@@ -1,8 +1,12 @@
-// The band walk: groups of group_windows = 16 / sizeof(T) consecutive full windows of
-// one window column, two groups pooled per step in vectors: in one 32-byte
-// vector, a group in each 16-byte half, or in two 16-byte vectors, by the
-// same steps. Every shuffle stays inside a 16-byte half, so none crosses
-// lanes. The call's plan (call_plan.h) gives it square windows of 2, 3 and
+// The band walk: groups of group_windows consecutive full windows of one
+// window column, 16 bytes of outputs (32 in 64-byte vectors), two groups
+// pooled per step in vectors: in one 32-byte vector, a group in each
+// 16-byte half, or in two 16-byte vectors, by the same steps; or in one
+// 64-byte vector, a group in each 32-byte half. In vectors of up to 32
+// bytes every shuffle stays inside a 16-byte half, so none crosses lanes;
+// in 64-byte ones (x86-64-v4, whose two-source permutes take any lanes)
+// each window row is gathered by one two-source permute per vector it
+// takes elements from but the first. The call's plan (call_plan.h) gives it square windows of 2, 3 and
 // 4 at a level with band vectors, on tiles whose window columns hold at
 // least a group: there it does more windows per instruction than the plain
 // walk; at x86-64-v2 only the calls where it measured faster (the rules
@@ -28,10 +32,39 @@ inline V in_halves(const V& x, const V& y) {
     if constexpr (sizeof(V) == 16) {
         return __builtin_shufflevector(x, y, pattern...);
     } else {
-        static_assert(sizeof(V) == 32, "vectors of one or two 16-byte halves");
+        static_assert(sizeof(V) == 32, "vectors of one 16-byte group or two");
         return __builtin_shufflevector(x, y, half_lane<group_windows, pattern, 0>()...,
                                        half_lane<group_windows, pattern, 1>()...);
     }
+}
+
+// In 64-byte vectors, lane i of window row rr gathered from v[0] and v[1]
+// (step 0), or from the rows so far and v[step] (step 2 on): lane i is
+// window i % group_windows of half i / group_windows, whose row rr is
+// element window_size * w + rr of that half's group, lane (that element)
+// % group_windows of v[(that element) / group_windows]. A lane a step does
+// not take keeps what it had (at step 0, any lane: a later step fills it).
+template <int32_t window_size, int32_t group_windows, int32_t rr, int32_t step>
+constexpr int gathered_lane(int i) {
+    const int element = window_size * (i % group_windows) + rr;
+    const int from = element / group_windows;
+    const int lane = i / group_windows * group_windows + element % group_windows;
+    const int y = 2 * group_windows;  // the first lane of the second source
+    if (step == 0) return from == 0 ? lane : from == 1 ? y + lane : 0;
+    return from == step ? y + lane : i;
+}
+template <int32_t window_size, int32_t group_windows, int32_t rr, int32_t step, typename V,
+          int... i>
+inline V gather_step(const V& x, const V& y, std::integer_sequence<int, i...>) {
+    return __builtin_shufflevector(x, y, gathered_lane<window_size, group_windows, rr, step>(i)...);
+}
+template <int32_t window_size, int32_t group_windows, int32_t rr, typename V>
+inline V gather_row_by_permutes(const V (&v)[static_cast<size_t>(window_size)]) {
+    const auto all = std::make_integer_sequence<int, 2 * group_windows>{};
+    V row = gather_step<window_size, group_windows, rr, 0>(v[0], v[1], all);
+    if constexpr (window_size > 2) row = gather_step<window_size, group_windows, rr, 2>(row, v[2], all);
+    if constexpr (window_size > 3) row = gather_step<window_size, group_windows, rr, 3>(row, v[3], all);
+    return row;
 }
 
 // The window rows of each lane's windows from one column of the window:
@@ -41,8 +74,13 @@ inline V in_halves(const V& x, const V& y) {
 template <typename T, int32_t window_size, typename V>
 inline void gather_window_rows(const V (&v)[static_cast<size_t>(window_size)],
                                V (&g)[static_cast<size_t>(window_size)]) {
-    constexpr int32_t group_windows = 16 / sizeof(T);
-    if constexpr (sizeof(T) == 4 && window_size == 2) {
+    constexpr int32_t group_windows = band_group_bytes(sizeof(V)) / sizeof(T);
+    if constexpr (sizeof(V) == 64) {
+        g[0] = gather_row_by_permutes<window_size, group_windows, 0>(v);
+        g[1] = gather_row_by_permutes<window_size, group_windows, 1>(v);
+        if constexpr (window_size > 2) g[2] = gather_row_by_permutes<window_size, group_windows, 2>(v);
+        if constexpr (window_size > 3) g[3] = gather_row_by_permutes<window_size, group_windows, 3>(v);
+    } else if constexpr (sizeof(T) == 4 && window_size == 2) {
         g[0] = in_halves<group_windows, 0, 2, 4, 6>(v[0], v[1]);
         g[1] = in_halves<group_windows, 1, 3, 5, 7>(v[0], v[1]);
     } else if constexpr (sizeof(T) == 4 && window_size == 3) {
@@ -82,10 +120,29 @@ inline void gather_window_rows(const V (&v)[static_cast<size_t>(window_size)],
     }
 }
 
-// Lanes back in window order (for 3x3 single, lanes 1 and 3 swapped).
+// Lanes back in window order (for 3x3 single in vectors of up to 32
+// bytes, lanes 1 and 3 swapped).
 template <typename T, int32_t window_size, typename V>
 inline void band_order(V& x) {
-    if constexpr (sizeof(T) == 4 && window_size == 3) x = in_halves<4, 0, 3, 2, 1>(x, x);
+    if constexpr (sizeof(T) == 4 && window_size == 3 && sizeof(V) <= 32)
+        x = in_halves<4, 0, 3, 2, 1>(x, x);
+}
+
+// Vectors of 2 * group_windows lanes made lane by lane: lane i of the two
+// halves x and y side by side; of each lane's tag (pool_group_pair); and of
+// a in the first half's lanes, b in the second's, each plus step times the
+// lane's place in its half.
+template <typename V, typename H, int... i>
+inline V side_by_side(const H& x, const H& y, std::integer_sequence<int, i...>) {
+    return __builtin_shufflevector(x, y, i...);
+}
+template <typename V, int... i>
+inline V lane_tags_of(std::integer_sequence<int, i...>) {
+    return V{(16 * (i % 4))...};
+}
+template <typename V, int32_t group_windows, int... i>
+inline V halves_of(int32_t a, int32_t b, int32_t step, std::integer_sequence<int, i...>) {
+    return V{((i < group_windows ? a : b) + step * (i % group_windows))...};
 }
 
 // Two groups of windows, a and b: the first element of each and where
@@ -108,9 +165,11 @@ __attribute__((always_inline)) inline void pool_group_pair(
     using half = typename lane_types::half;
     using code_lanes = typename lane_types::code;
     using positions = typename lane_types::positions;
-    constexpr int32_t group_windows = 16 / sizeof(T);
+    constexpr int32_t group_windows = lane_types::group_windows;
+    constexpr int32_t group_bytes = lane_types::group_bytes;
     // Vectors per pair: one of two halves, or one per group.
-    constexpr int vectors_per_pair = band_vector_bytes == 32 ? 1 : 2;
+    constexpr int vectors_per_pair = band_vector_bytes >= 32 ? 1 : 2;
+    const auto pair_lanes = std::make_integer_sequence<int, 2 * group_windows>{};
     // Each element's code. Where Kernel::codes_are_offsets, the element's
     // offset in its window, rows * cc + rr, the same in every lane, so that
     // a chosen code needs no decoding. Otherwise (a kernel that keeps the last code
@@ -119,7 +178,9 @@ __attribute__((always_inline)) inline void pool_group_pair(
     // is a constant the compiler loads, not one it broadcasts from a
     // register for every element.
     code_lanes lane_tags;
-    if constexpr (sizeof(vec) == 32 && group_windows == 4) {
+    if constexpr (sizeof(vec) == 64) {
+        lane_tags = lane_tags_of<code_lanes>(pair_lanes);
+    } else if constexpr (sizeof(vec) == 32 && group_windows == 4) {
         lane_tags = code_lanes{0, 16, 32, 48, 0, 16, 32, 48};
     } else if constexpr (sizeof(vec) == 32 || group_windows == 4) {
         lane_tags = code_lanes{0, 16, 32, 48};
@@ -141,6 +202,8 @@ __attribute__((always_inline)) inline void pool_group_pair(
             if constexpr (vectors_per_pair == 2) {
                 v[0][k] = ha;
                 v[vectors_per_pair - 1][k] = hb;
+            } else if constexpr (sizeof(vec) == 64) {
+                v[0][k] = side_by_side<vec>(ha, hb, pair_lanes);
             } else if constexpr (group_windows == 4) {
                 v[0][k] = __builtin_shufflevector(ha, hb, 0, 1, 2, 3, 4, 5, 6, 7);
             } else {
@@ -170,8 +233,10 @@ __attribute__((always_inline)) inline void pool_group_pair(
         Kernel::template value_lanes<T>(value, m[j], area);
         // Each code's low 32 bits, in the lane order of the windows.
         positions chosen;
-        if constexpr (group_windows == 4) {
+        if constexpr (sizeof(T) == 4) {
             chosen = code[j];
+        } else if constexpr (sizeof(vec) == 64) {
+            chosen = __builtin_convertvector(code[j], positions);
         } else if constexpr (vectors_per_pair == 1) {
             typedef int32_t words __attribute__((vector_size(32)));
             words w;
@@ -192,7 +257,10 @@ __attribute__((always_inline)) inline void pool_group_pair(
             offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
         positions no_choice;
         positions lane_base;
-        if constexpr (vectors_per_pair == 1 && group_windows == 4) {
+        if constexpr (sizeof(vec) == 64) {
+            no_choice = halves_of<positions, group_windows>(no_choice_a, no_choice_b, 0, pair_lanes);
+            lane_base = base;
+        } else if constexpr (vectors_per_pair == 1 && group_windows == 4) {
             no_choice = positions{no_choice_a, no_choice_a, no_choice_a, no_choice_a,
                                   no_choice_b, no_choice_b, no_choice_b, no_choice_b};
             lane_base = base;
@@ -212,12 +280,12 @@ __attribute__((always_inline)) inline void pool_group_pair(
         vec idx = __builtin_convertvector(index, vec);
         band_order<T, window_size>(value);
         band_order<T, window_size>(idx);
-        // Each group's 16 bytes straight from the vector to its outputs.
+        // Each group's bytes straight from the vector to its outputs.
         const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(&value);
         const unsigned char* idx_bytes = reinterpret_cast<const unsigned char*>(&idx);
         for (int h = 0; h < 3 - vectors_per_pair; ++h) {
-            std::memcpy(values[j + h], value_bytes + 16 * h, 16);
-            std::memcpy(idxs[j + h], idx_bytes + 16 * h, 16);
+            std::memcpy(values[j + h], value_bytes + group_bytes * h, group_bytes);
+            std::memcpy(idxs[j + h], idx_bytes + group_bytes * h, group_bytes);
         }
     }
 }
@@ -232,7 +300,11 @@ inline void pair_lane_offsets(int32_t b_from_a,
                               typename lanes<T, band_vector_bytes>::pair_positions& offsets) {
     using positions = typename lanes<T, band_vector_bytes>::pair_positions;
     const int32_t d = b_from_a;
-    if constexpr (sizeof(T) == 8) {
+    if constexpr (band_vector_bytes == 64) {
+        constexpr int32_t group_windows = lanes<T, band_vector_bytes>::group_windows;
+        offsets = halves_of<positions, group_windows>(
+            0, d, window_size, std::make_integer_sequence<int, 2 * group_windows>{});
+    } else if constexpr (sizeof(T) == 8) {
         offsets = positions{0, window_size, d, d + window_size};
     } else if constexpr (window_size == 3) {
         offsets = positions{0, 3 * window_size,     2 * window_size,     window_size,
@@ -258,7 +330,7 @@ template <typename Kernel, typename T, int32_t window_size>
 inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __restrict idxs_out,
                       const tile_walk<T>& walk, int32_t band_columns, int32_t columns_per_tile) {
     using positions = typename lanes<T, band_vector_bytes>::pair_positions;
-    constexpr int32_t group_windows = 16 / sizeof(T);
+    constexpr int32_t group_windows = lanes<T, band_vector_bytes>::group_windows;
     const int32_t rows = walk.rows;
     const int32_t element_offset = walk.element_offset;
     // The same value as walk.window_area, but a constant the compiler can

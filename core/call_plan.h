@@ -66,7 +66,7 @@ constexpr bool band_walk_built(int bytes, int32_t window) {
     if (bytes == 16 && band_vectors_are_arm) {
         return !(Kernel::visit_blends && (window == 4 || (window == 3 && sizeof(T) == 4)));
     }
-    return bytes == 32 || (bytes == 16 && !Kernel::visit_blends && sizeof(T) == 4);
+    return bytes >= 32 || (bytes == 16 && !Kernel::visit_blends && sizeof(T) == 4);
 }
 
 // Whether that band walk takes tiles of rows x cols pooled over square
@@ -80,7 +80,7 @@ constexpr bool band_walk_built(int bytes, int32_t window) {
 // to three whole groups at 4x4 in single for a kernel that does not blend.
 template <typename Kernel, typename T>
 constexpr bool band_walk_takes(int bytes, int32_t rows, int32_t cols, int32_t window) {
-    constexpr int32_t group_windows = 16 / sizeof(T);
+    const int32_t group_windows = band_group_bytes(bytes) / static_cast<int32_t>(sizeof(T));
     if (!band_walk_built<Kernel, T>(bytes, window) || window == 0) return false;
     if (bytes == 16 && band_vectors_are_arm) {
         const int32_t groups = rows / window / group_windows;
@@ -92,7 +92,7 @@ constexpr bool band_walk_takes(int bytes, int32_t rows, int32_t cols, int32_t wi
     const int32_t groups_at_most = window == 2 ? 2 : 4;
     const int32_t full_windows = rows / window;
     return full_windows >= group_windows &&
-           (bytes == 32 || full_windows <= groups_at_most * group_windows);
+           (bytes >= 32 || full_windows <= groups_at_most * group_windows);
 }
 
 // Stacks of more than prefetch_from_bytes of x are read from memory, not

@@ -109,13 +109,13 @@ inline constexpr bool avx_stack_is_aligned = true;
         "arch=x86-64-v3", "sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma",         \
         POOLING_CPU_SUPPORTS("x86-64-v3"), POOLING_V3_CHECKS)
 // x86-64-v4 (AVX-512 F, BW, CD, DQ, VL): 32 registers, mask registers and
-// their blends. Its walks are the same as x86-64-v3's, recompiled; no
-// processor's plan starts from it until its figures show it faster there.
+// their blends, and the band walk in 64-byte vectors. No processor's plan
+// starts from it but those whose figures show it faster (call_plan.h).
 // On Windows it takes the unaligned moves of x86-64-v3, as its 64-byte
 // spills would fault on the 16-byte aligned stack too.
 #define POOLING_LEVEL_x86_64_v4(ROW)                                                       \
     ROW(x86_64_v4, "x86-64-v4", POOLING_WIDER_LEVELS && avx_stack_is_aligned,              \
-        POOLING_WIDER_LEVELS && POOLING_BAND_WALK_COMPILES ? 32 : 0, false, false, 128,    \
+        POOLING_WIDER_LEVELS && POOLING_BAND_WALK_COMPILES ? 64 : 0, false, false, 128,    \
         "arch=x86-64-v4",                                                                  \
         "sse3,ssse3,sse4.1,sse4.2,popcnt,avx,avx2,bmi,bmi2,fma,avx512f,avx512bw,avx512cd,"  \
         "avx512dq,avx512vl",                                                               \
@@ -193,6 +193,11 @@ inline constexpr int level_band_vector_bytes(instruction_level level) {
 #undef POOLING_LEVEL_BAND_ROW
     return 0;
 }
+
+// The bytes of outputs of a group of the band walk's windows, the windows
+// one half of its vectors of `bytes` holds: 16 in vectors of up to 32
+// bytes, 32 in 64-byte ones.
+inline constexpr int band_group_bytes(int bytes) { return bytes == 64 ? 32 : 16; }
 
 // Whether the level's variable blends are VEX-encoded.
 inline constexpr bool level_has_vex_blends(instruction_level level) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "instruction_levels.h"
 
@@ -75,8 +76,8 @@ inline void prefetch_lines_ahead(const T* p, int32_t elements, int32_t ahead) {
 }
 
 // The lanes of the band walk (band_walk_body.h), in vectors of `bytes`
-// bytes of GCC's and Clang's generic vector types: 32, each two 16-byte
-// halves, or 16; their code lanes, of the element's width, hold which
+// bytes of GCC's and Clang's generic vector types: 64, each two 32-byte
+// halves, 32, each two 16-byte halves, or 16; their code lanes, of the element's width, hold which
 // element a lane's window chose; their positions are int32, one per lane,
 // and a pair's positions those of two groups of windows. Types only: every
 // function on them is compiled inside a level's namespace.
@@ -106,12 +107,14 @@ inline constexpr bool lanes_max_is_one_instruction = false;
 #endif
 template <typename T, int bytes>
 struct lanes {
+    static constexpr int group_bytes = band_group_bytes(bytes);
+    static constexpr int32_t group_windows = group_bytes / static_cast<int32_t>(sizeof(T));
     typedef T vec __attribute__((vector_size(bytes)));
-    typedef T half __attribute__((vector_size(16)));
+    typedef T half __attribute__((vector_size(group_bytes)));
     typedef std::conditional_t<sizeof(T) == 4, int32_t, int64_t> code_element;
     typedef code_element code __attribute__((vector_size(bytes)));
     // One int32 per lane of a vector, and per window of two groups.
     typedef int32_t positions __attribute__((vector_size(bytes / sizeof(T) * 4)));
-    typedef int32_t pair_positions __attribute__((vector_size(32 / sizeof(T) * 4)));
+    typedef int32_t pair_positions __attribute__((vector_size(2 * group_bytes / sizeof(T) * 4)));
 };
 #endif

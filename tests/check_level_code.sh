@@ -67,8 +67,11 @@ if [ -z "$levels" ]; then
   exit 1
 fi
 
-# With each instruction's bytes on its line, which tell an EVEX encoding.
-"$objdump" -d --insn-width=16 -C "$plugin" |
+# With each instruction's bytes on its line, which tell an EVEX encoding
+# (LLVM's objdump never breaks them across lines; GNU's, told so, does not).
+width=()
+if "$objdump" --version 2>/dev/null | grep -q "GNU objdump"; then width=(--insn-width=16); fi
+"$objdump" -d "${width[@]}" -C "$plugin" |
   awk -v plugin="$plugin" -v levels="$levels" -v placement_only="$placement_only" \
       -v unaligned_moves="$unaligned_moves" '
 # The level of the function named: the wider level whose namespace holds
@@ -122,17 +125,20 @@ BEGIN {
     level = level_of(name)
     next
 }
-/^ +[0-9a-f]+:\t/ {
-    # address:, the bytes, the instruction; a line of bytes alone (none
-    # with --insn-width=16) has no instruction.
-    if (split($0, parts, "\t") < 3) next
-    line = parts[3]
+/^ +[0-9a-f]+:/ {
+    # address:, the bytes, a tab, the instruction (GNU: mnemonic and
+    # operands apart by spaces, LLVM: by a tab).
+    line = $0
+    sub(/^ +[0-9a-f]+:[ \t]*/, "", line)
+    tab = index(line, "\t")
+    if (tab == 0) next
+    bytes = substr(line, 1, tab - 1)
+    line = substr(line, tab + 1)
+    gsub(/\t/, " ", line)
     split(line, words, " ")
     mnemonic = words[1]
     if (mnemonic ~ /^(rep|repz|repnz|lock|notrack|bnd|data16|cs|ds)$/) mnemonic = words[2]
     # EVEX: 62 first, after any segment or address-size prefix.
-    bytes = parts[2]
-    sub(/^ +/, "", bytes)
     while (bytes ~ /^(2e|3e|26|36|64|65|67) /) bytes = substr(bytes, 4)
     evex = bytes ~ /^62 /
     for (l = rank[level] + 1; l <= level_count; l++) {

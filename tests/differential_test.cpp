@@ -194,13 +194,17 @@ const band_case band_cases[] = {
     {"stack near the int32 limit", 4, 0, 2, 0, 4, true},
 };
 
+// The window rows of each case are those of groups of 16 bytes of
+// windows; a level whose groups are wider (x86-64-v4's 32 bytes) takes as
+// many more, so that each case's shape is the same in its groups.
 template <typename T>
 void compare_band_cases(instruction_level level, const pooling_kernel& kernel, uint64_t seed) {
     std::mt19937_64 rng(seed);
+    const int32_t groups_wider = band_group_bytes(level_band_vector_bytes(level)) / 16;
     for (const band_case& b : band_cases) {
         for (int32_t P = 2; P <= 4; ++P) {
             tile_case c;
-            c.rows = b.window_rows * P + (b.extra_rows % P);
+            c.rows = b.window_rows * groups_wider * P + (b.extra_rows % P);
             c.cols = b.window_cols * P + (b.extra_cols % P);
             c.tile_count = b.tile_count;
             const int32_t total_size = c.rows * c.cols * c.tile_count;

@@ -810,7 +810,7 @@ public:
         }
         const processor_facts processor = this_processor();
         std::printf("Calls take at most %s here (prefers SSE4.1 blends: %s); this processor runs",
-                    level_name(start_level(processor)), processor.prefers_sse_blends ? "yes" : "no");
+                    level_name(processor.widest), processor.prefers_sse_blends ? "yes" : "no");
         for (int level = 0; level < instruction_level_count; ++level) {
             const instruction_level l = static_cast<instruction_level>(level);
             if (level_runs_here(l)) std::printf(" %s", level_name(l));

@@ -140,8 +140,8 @@ call_plan plan_call_at_level(instruction_level level, int32_t rows, int32_t cols
 
 // The level a call's plan starts from on a processor: the widest it runs,
 // or below it the widest whose row has every processor take it
-// (level_planned). No processor takes x86-64-v4 yet: its walks are
-// x86-64-v3's recompiled, which measured no faster (docs/benchmarks.md).
+// (level_planned); plan_call below takes a wider one only where figures
+// show it faster.
 inline instruction_level start_level(const processor_facts& processor) {
     int level = static_cast<int>(processor.widest);
     while (level > 0 && !level_planned(static_cast<instruction_level>(level))) --level;
@@ -158,7 +158,15 @@ inline instruction_level start_level(const processor_facts& processor) {
 // Skylake-SP class Xeon, 2x2, 3x3 and 4x4 single ran faster at x86-64-v3,
 // double at x86-64-v2 or level; docs/benchmarks.md). Elsewhere the two
 // levels' walks do the same work at the same vector width. A traced build
-// takes the baseline's plain walk alone; a
+// takes the baseline's plain walk alone. Where the processor's 512-bit
+// units are full width (processor_facts), a kernel whose visit blends takes
+// its widest level, past the start level, where that level's band walk
+// takes the call on columns of exactly one group or of two or more: on an
+// AMD Zen 5 class EPYC, Krestal at x86-64-v4 took 0.73-0.90 of its time at
+// x86-64-v3 on 224 x 224 and 1000 x 1000 images in both classes, on
+// 512 x 512 ones in single and on 8 x 8 ones in double (one group), but
+// 1.15-1.22 on 24 x 24 images in single (a group and a half per column;
+// docs/benchmarks.md); Lumbrin gained less, and not everywhere. A
 // benchmark's build may pin a level (POOLING_PINNED_LEVEL, the level's
 // index), to compare the levels on one machine.
 template <typename Kernel, typename T>
@@ -172,8 +180,21 @@ call_plan plan_call(int32_t rows, int32_t cols, int32_t prows, int32_t pcols, in
     return plan_call_at_level<Kernel, T>(static_cast<instruction_level>(POOLING_PINNED_LEVEL), rows,
                                          cols, prows, pcols, tile_count);
 #else
-    const call_plan widest = plan_call_at_level<Kernel, T>(start_level(processor), rows, cols,
-                                                           prows, pcols, tile_count);
+    const instruction_level start = start_level(processor);
+    if (Kernel::visit_blends && processor.full_width_512 && processor.widest != start) {
+        const call_plan wider = plan_call_at_level<Kernel, T>(processor.widest, rows, cols, prows,
+                                                              pcols, tile_count);
+        const int32_t group_windows =
+            band_group_bytes(level_band_vector_bytes(processor.widest)) /
+            static_cast<int32_t>(sizeof(T));
+        const int32_t full_windows = wider.fixed_window == 0 ? 0 : rows / wider.fixed_window;
+        if (wider.walk == walk_kind::band &&
+            (full_windows == group_windows || full_windows >= 2 * group_windows)) {
+            return wider;
+        }
+    }
+    const call_plan widest =
+        plan_call_at_level<Kernel, T>(start, rows, cols, prows, pcols, tile_count);
     if (Kernel::visit_blends && processor.prefers_sse_blends &&
         level_has_vex_blends(widest.level) &&
         (widest.walk != walk_kind::band || sizeof(T) == 8)) {

@@ -246,10 +246,16 @@ struct processor_facts {
     // against two, or three on Golden Cove. AMD's Zen cores (Zen 3 and
     // Zen 4 measured) run both forms as one.
     bool prefers_sse_blends;
+    // Whether its 512-bit units are full width, so that the band walk in
+    // x86-64-v4's 64-byte vectors does twice the windows per instruction
+    // at the same pace: AMD's Zen 5 class (family 26, measured), told from
+    // Zen 4, whose units are half as wide, by AVX512-VP2INTERSECT, which
+    // Zen 4 lacks. call_plan.h says which calls it takes.
+    bool full_width_512;
 };
 
 inline processor_facts this_processor() {
-    processor_facts facts = {instruction_level::baseline, false};
+    processor_facts facts = {instruction_level::baseline, false, false};
     for (int l = instruction_level_count - 1; l > 0; --l) {
         if (level_runs_here(static_cast<instruction_level>(l))) {
             facts.widest = static_cast<instruction_level>(l);
@@ -262,6 +268,7 @@ inline processor_facts this_processor() {
     // among them, where the figures come from), not the maker: the Atom
     // family's cores, whose blends were not measured, take the widest level.
     facts.prefers_sse_blends = __builtin_cpu_is("corei7");
+    facts.full_width_512 = __builtin_cpu_is("amd") && __builtin_cpu_supports("avx512vp2intersect");
 #endif
     return facts;
 }

@@ -429,7 +429,7 @@ void print_calls_made() {
     std::fprintf(stderr,
                  "pooling_fuzzer: calls as delivered (each its own plan; at most %s, "
                  "SSE4.1 blends preferred: %s) %zu",
-                 level_name(start_level(processor)), processor.prefers_sse_blends ? "yes" : "no",
+                 level_name(processor.widest), processor.prefers_sse_blends ? "yes" : "no",
                  calls_made[0]);
     for (int level = 0; level < instruction_level_count; ++level) {
         std::fprintf(stderr, ", pinned to %s %zu",

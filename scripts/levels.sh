@@ -5,8 +5,7 @@
 # fails, and says why on stderr, when what it reads is missing.
 
 # The lines of BUILD's level table, narrowest level first: name, built
-# (yes or no), index, walk namespace id, planned (yes: calls start from it
-# wherever it runs; no: only on the processors the plan names).
+# (yes or no), index, walk namespace id.
 level_table() {
   local table=$1/pooling_levels.txt
   if [ ! -s "$table" ]; then

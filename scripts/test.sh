@@ -34,3 +34,17 @@ else
 fi
 # The instruction-set level the plug-ins' calls take on this machine.
 build/tests/differential_test --gtest_filter='Levels.*' --gtest_brief=1 | grep '^\[ level'
+# On a processor with AVX-512 the x86-64-v4 walks must have run above: the
+# build has them, and the processor's check finds them runnable.
+if [ "$(uname -m)" = x86_64 ] &&
+   grep -qE '^flags.* avx512f( |$)' /proc/cpuinfo && grep -qE '^flags.* avx512bw( |$)' /proc/cpuinfo &&
+   grep -qE '^flags.* avx512cd( |$)' /proc/cpuinfo && grep -qE '^flags.* avx512dq( |$)' /proc/cpuinfo &&
+   grep -qE '^flags.* avx512vl( |$)' /proc/cpuinfo; then
+  if ! build/tests/differential_test --gtest_filter='Levels.*' --gtest_brief=1 |
+       grep -q '^\[ level    \] calls take at most .*this processor runs: .*x86-64-v4'; then
+    echo "test.sh: this processor has AVX-512, but the x86-64-v4 walks did not run" >&2
+    exit 1
+  fi
+else
+  echo "test.sh: x86-64-v4 not run: this processor has no AVX-512 (F, BW, CD, DQ and VL)"
+fi

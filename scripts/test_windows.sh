@@ -40,16 +40,13 @@ timeout 120 wineserver -p </dev/null >/dev/null 2>&1
 timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
 
-# The widest level of the build's table that this processor runs and calls
-# start from wherever it runs, asked
+# The widest level of the build's table that this processor runs, asked
 # of the host's GCC by the level's name (GCC 12 and later), as the
 # Windows build's own check asks it; unknown without such a compiler.
 if [ -z "${POOLING_EXPECTED_LEVEL:-}" ]; then
   probe=$build/processor_probe
-  while read -r level _ _ _ planned; do
+  while read -r level; do
     [ "$level" = x86-64 ] && { POOLING_EXPECTED_LEVEL=$level; continue; }
-    # A level that calls start from only on the processors the plan names.
-    [ "$planned" = yes ] || continue
     printf 'int main() { return __builtin_cpu_supports("%s") ? 0 : 1; }\n' "$level" > "$probe.c"
     if gcc -o "$probe" "$probe.c" 2>/dev/null && "$probe"; then
       POOLING_EXPECTED_LEVEL=$level
@@ -59,7 +56,7 @@ if [ -z "${POOLING_EXPECTED_LEVEL:-}" ]; then
       break
     fi
     rm -f "$probe"
-  done < <(level_table "$build" | awk '$2 == "yes"')
+  done < <(level_names "$build" built)
   rm -f "$probe" "$probe.c"
 fi
 [ -n "${POOLING_EXPECTED_LEVEL:-}" ] && export POOLING_EXPECTED_LEVEL

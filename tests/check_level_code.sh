@@ -41,7 +41,7 @@
 # Usage: bash check_level_code.sh OBJDUMP PLUGIN LEVEL_TABLE [--placement-only]
 #                                 [--unaligned-vector-moves]
 #   LEVEL_TABLE  the build's pooling_levels.txt: a line per level, narrowest
-#           first, "name built index id planned" (built: yes or no)
+#           first, "name built index id" (built: yes or no)
 #   --placement-only  each level's code in its place, not whether the
 #           fixed-size walks are vectorised: for a compiler that leaves
 #           them mostly scalar at every level (Clang before 14)

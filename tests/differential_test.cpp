@@ -409,8 +409,7 @@ std::vector<call_plan> printed_call_plans() {
         runs_here += level_name(level);
     }
     const char* sse_blends = processor.prefers_sse_blends ? "yes" : "no";
-    const char* start = level_name(start_level(processor));
-    std::cout << "[ level    ] calls start from " << start
+    std::cout << "[ level    ] calls take at most " << level_name(processor.widest)
               << " (this processor runs: " << runs_here << "; prefers SSE4.1 blends: "
               << sse_blends << ")\n";
     std::string line;
@@ -420,7 +419,7 @@ std::vector<call_plan> printed_call_plans() {
         std::cout << "[ level    ]   " << line.substr(0, line.size() - 2) << "\n";
         line.clear();
     }
-    ::testing::Test::RecordProperty("widest_level", start);
+    ::testing::Test::RecordProperty("widest_level", level_name(processor.widest));
     ::testing::Test::RecordProperty("prefers_sse_blends", sse_blends);
     ::testing::Test::RecordProperty("levels_run_here", runs_here);
     ::testing::Test::RecordProperty("levels_built", built);
@@ -443,22 +442,21 @@ TEST(Levels, CallsTakeThePinnedLevel) {
     }
 }
 #else
-// Calls start from the level the plan starts from on this processor, the
-// widest it runs that every processor takes, and none takes a level wider
-// than that.
+// Calls take at most the widest level this processor runs: they start
+// from the widest that every processor takes (start_level), and take a
+// wider one only by a rule of the plan for this processor.
 TEST(Levels, CallsTakeAtMostTheWidestLevelThisProcessorRuns) {
     const processor_facts processor = this_processor();
     for (int l = static_cast<int>(processor.widest) + 1; l < instruction_level_count; ++l) {
         EXPECT_FALSE(level_runs_here(static_cast<instruction_level>(l)))
             << "a wider level runs here: " << level_name(static_cast<instruction_level>(l));
     }
-    const instruction_level start = start_level(processor);
     for (const call_plan& plan : printed_call_plans()) {
-        EXPECT_LE(static_cast<int>(plan.level), static_cast<int>(start));
+        EXPECT_LE(static_cast<int>(plan.level), static_cast<int>(processor.widest));
         EXPECT_TRUE(level_runs_here(plan.level)) << level_name(plan.level);
     }
     if (const char* expected = std::getenv("POOLING_EXPECTED_LEVEL")) {
-        EXPECT_STREQ(level_name(start), expected);
+        EXPECT_STREQ(level_name(processor.widest), expected);
     }
 }
 #endif
@@ -489,12 +487,17 @@ TEST(Plan, LevelAndWalkPerKernelClassAndWindows) {
     GTEST_SKIP() << "a pinned build takes its level on every call";
 #else
     if (trace_on || level_band_vector_bytes(instruction_level::x86_64_v2) != 16 ||
-        level_band_vector_bytes(instruction_level::x86_64_v3) != 32) {
-        GTEST_SKIP() << "this build has no band walk at x86-64-v2 and x86-64-v3";
+        level_band_vector_bytes(instruction_level::x86_64_v3) != 32 ||
+        level_band_vector_bytes(instruction_level::x86_64_v4) != 64) {
+        GTEST_SKIP() << "this build has no band walk at x86-64-v2, x86-64-v3 and x86-64-v4";
     }
     using level = instruction_level;
-    const processor_facts zen = {level::x86_64_v3, false}, skylake = {level::x86_64_v3, true},
-                          nehalem = {level::x86_64_v2, true}, old = {level::baseline, false};
+    const processor_facts zen = {level::x86_64_v3, false, false},
+                          skylake = {level::x86_64_v3, true, false},
+                          nehalem = {level::x86_64_v2, true, false},
+                          old = {level::baseline, false, false},
+                          zen4 = {level::x86_64_v4, false, false},
+                          zen5 = {level::x86_64_v4, false, true};
     constexpr walk_kind band = walk_kind::band, plain = walk_kind::plain;
     const plan_case cases[] = {
         {"max single 2x2, v3", plan_call<max_pooling, float>(32, 32, 2, 2, 1, zen),
@@ -546,6 +549,25 @@ TEST(Plan, LevelAndWalkPerKernelClassAndWindows) {
         {"max single 2x2 at the baseline beyond 24 MiB: prefetching",
          plan_call<max_pooling, float>(224, 224, 2, 2, 512, old),
          {level::baseline, plain, 2, false, prefetch_ahead_bytes}},
+        {"max single 2x2 with AVX-512 at half width: v3",
+         plan_call<max_pooling, float>(32, 32, 2, 2, 1, zen4), {level::x86_64_v3, band, 2, true, 0}},
+        {"max single 2x2 at full width on 32 rows: two groups, v4",
+         plan_call<max_pooling, float>(32, 32, 2, 2, 1, zen5), {level::x86_64_v4, band, 2, true, 0}},
+        {"max single 2x2 at full width on 16 rows: one group, v4",
+         plan_call<max_pooling, float>(16, 16, 2, 2, 1, zen5), {level::x86_64_v4, band, 2, true, 0}},
+        {"max single 2x2 at full width on 24 rows: a group and a half, v3",
+         plan_call<max_pooling, float>(24, 24, 2, 2, 1, zen5), {level::x86_64_v3, band, 2, true, 0}},
+        {"max single 2x2 at full width on 8 rows: no v4 group, v3",
+         plan_call<max_pooling, float>(8, 8, 2, 2, 1, zen5), {level::x86_64_v3, band, 2, true, 0}},
+        {"max double 3x3 at full width on 8 x 9: one group, v4",
+         plan_call<max_pooling, double>(12, 9, 3, 3, 1, zen5), {level::x86_64_v4, band, 3, true, 0}},
+        {"max single 5x5 at full width: no band, v3",
+         plan_call<max_pooling, float>(32, 32, 5, 5, 1, zen5), {level::x86_64_v3, plain, 0, false, 0}},
+        {"max single 2x2 at full width beyond 24 MiB: v3 prefetching",
+         plan_call<max_pooling, float>(224, 224, 2, 2, 126, zen5),
+         {level::x86_64_v3, plain, 2, false, prefetch_ahead_bytes}},
+        {"mean single 2x2 at full width: v3",
+         plan_call<mean_pooling, float>(32, 32, 2, 2, 1, zen5), {level::x86_64_v3, band, 2, true, 0}},
         {"the largest sizes: prefetching, the size's product not formed",
          plan_call<max_pooling, float>(2147483647, 2147483647, 2, 2, 2147483647, zen),
          {level::x86_64_v3, plain, 2, false, prefetch_ahead_bytes}},
@@ -566,7 +588,7 @@ TEST(Plan, ArmBandTakesColumnsOfOneGroupInOneBand) {
     if (trace_on || !band_vectors_are_arm) GTEST_SKIP() << "not a build for 64-bit ARM";
     EXPECT_EQ(level_band_vector_bytes(instruction_level::baseline), 16);
     const instruction_level baseline = instruction_level::baseline;
-    const processor_facts arm = {baseline, false};
+    const processor_facts arm = {baseline, false, false};
     constexpr walk_kind band = walk_kind::band, plain = walk_kind::plain;
     const plan_case cases[] = {
         {"max single 2x2, 8 rows", plan_call<max_pooling, float>(8, 8, 2, 2, 1, arm),

@@ -47,7 +47,7 @@ extern "C" POOLING_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     } else if (nrhs == 0) {
         const processor_facts processor = this_processor();
         std::snprintf(text, sizeof text, "at most %s (prefers SSE4.1 blends: %s)",
-                      level_name(start_level(processor)), processor.prefers_sse_blends ? "yes" : "no");
+                      level_name(processor.widest), processor.prefers_sse_blends ? "yes" : "no");
     } else {
         mexErrMsgTxt("pooling_level: no inputs, or x and pool of one class, single or double");
     }

@@ -38,20 +38,31 @@ inline V in_halves(const V& x, const V& y) {
     }
 }
 
-// In 64-byte vectors, lane i of window row rr gathered from v[0] and v[1]
-// (step 0), or from the rows so far and v[step] (step 2 on): lane i is
-// window i % group_windows of half i / group_windows, whose row rr is
-// element window_size * w + rr of that half's group, lane (that element)
-// % group_windows of v[(that element) / group_windows]. A lane a step does
-// not take keeps what it had (at step 0, any lane: a later step fills it).
+// In 64-byte vectors, lane i of window row rr gathered by one step: lane i
+// is window w = i % group_windows of half i / group_windows, whose row rr
+// is element window_size * w + rr of that half's group, lane (that
+// element) % group_windows of v[(that element) / group_windows]. Step 0
+// takes the lanes of v[0] and v[1], step 1 those of v[2] and v[3] (any
+// other lane: a later step fills it); step 2 on takes v[step]'s lanes into
+// the rows so far, and merge_step the lanes of step 1's rows into step
+// 0's, each in its place, a blend.
 template <int32_t window_size, int32_t group_windows, int32_t rr, int32_t step>
 constexpr int gathered_lane(int i) {
     const int element = window_size * (i % group_windows) + rr;
     const int from = element / group_windows;
     const int lane = i / group_windows * group_windows + element % group_windows;
     const int y = 2 * group_windows;  // the first lane of the second source
-    if (step == 0) return from == 0 ? lane : from == 1 ? y + lane : 0;
+    if (step <= 1) return from == 2 * step ? lane : from == 2 * step + 1 ? y + lane : 0;
     return from == step ? y + lane : i;
+}
+template <int32_t window_size, int32_t group_windows, int32_t rr>
+constexpr int merged_lane(int i) {
+    const int element = window_size * (i % group_windows) + rr;
+    return element / group_windows >= 2 ? 2 * group_windows + i : i;
+}
+template <int32_t window_size, int32_t group_windows, int32_t rr, typename V, int... i>
+inline V merge_step(const V& x, const V& y, std::integer_sequence<int, i...>) {
+    return __builtin_shufflevector(x, y, merged_lane<window_size, group_windows, rr>(i)...);
 }
 template <int32_t window_size, int32_t group_windows, int32_t rr, int32_t step, typename V,
           int... i>
@@ -62,8 +73,13 @@ template <int32_t window_size, int32_t group_windows, int32_t rr, typename V>
 inline V gather_row_by_permutes(const V (&v)[static_cast<size_t>(window_size)]) {
     const auto all = std::make_integer_sequence<int, 2 * group_windows>{};
     V row = gather_step<window_size, group_windows, rr, 0>(v[0], v[1], all);
-    if constexpr (window_size > 2) row = gather_step<window_size, group_windows, rr, 2>(row, v[2], all);
-    if constexpr (window_size > 3) row = gather_step<window_size, group_windows, rr, 3>(row, v[3], all);
+    if constexpr (window_size == 3) {
+        row = gather_step<window_size, group_windows, rr, 2>(row, v[2], all);
+    } else if constexpr (window_size == 4) {
+        // Two permutes side by side and a blend, not three in a chain.
+        const V rows_23 = gather_step<window_size, group_windows, rr, 1>(v[2], v[3], all);
+        row = merge_step<window_size, group_windows, rr>(row, rows_23, all);
+    }
     return row;
 }
 

@@ -268,7 +268,11 @@ inline processor_facts this_processor() {
     // among them, where the figures come from), not the maker: the Atom
     // family's cores, whose blends were not measured, take the widest level.
     facts.prefers_sse_blends = __builtin_cpu_is("corei7");
+#if defined(__clang__) || __GNUC__ >= 10
+    // GCC 9 knows no AVX512-VP2INTERSECT; its builds have no band walk for
+    // the rule to take anyway (GCC 12 and later).
     facts.full_width_512 = __builtin_cpu_is("amd") && __builtin_cpu_supports("avx512vp2intersect");
+#endif
 #endif
     return facts;
 }

@@ -162,10 +162,10 @@ inline instruction_level start_level(const processor_facts& processor) {
 // units are full width (processor_facts), a kernel whose visit blends takes
 // its widest level, past the start level, where that level's band walk
 // takes the call on columns of exactly one group or of two or more: on an
-// AMD Zen 5 class EPYC, Krestal at x86-64-v4 took 0.73-0.90 of its time at
-// x86-64-v3 on 224 x 224 and 1000 x 1000 images in both classes, on
-// 512 x 512 ones in single and on 8 x 8 ones in double (one group), but
-// 1.15-1.22 on 24 x 24 images in single (a group and a half per column;
+// AMD Zen 5 class EPYC, Krestal at x86-64-v4 took 0.72-0.96 of its time at
+// x86-64-v3 on 224 x 224, 512 x 512 and 1000 x 1000 images in both
+// classes and on 8 x 8 ones in double (one group), but
+// 1.13-1.28 on 24 x 24 images in single (a group and a half per column;
 // docs/benchmarks.md); Lumbrin gained less, and not everywhere. A
 // benchmark's build may pin a level (POOLING_PINNED_LEVEL, the level's
 // index), to compare the levels on one machine.

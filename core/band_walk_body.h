@@ -152,6 +152,10 @@ template <typename V, typename H, int... i>
 inline V side_by_side(const H& x, const H& y, std::integer_sequence<int, i...>) {
     return __builtin_shufflevector(x, y, i...);
 }
+template <typename H, int first, typename V, int... i>
+inline H half_of(const V& v, std::integer_sequence<int, i...>) {
+    return __builtin_shufflevector(v, v, (first + i)...);
+}
 template <typename V, int... i>
 inline V lane_tags_of(std::integer_sequence<int, i...>) {
     return V{(16 * (i % 4))...};
@@ -296,6 +300,19 @@ __attribute__((always_inline)) inline void pool_group_pair(
         vec idx = __builtin_convertvector(index, vec);
         band_order<T, window_size>(value);
         band_order<T, window_size>(idx);
+        if constexpr (sizeof(vec) == 64) {
+            // Each half to its group's outputs, with no copy on the stack.
+            const auto half_lanes = std::make_integer_sequence<int, group_windows>{};
+            const half value_a = half_of<half, 0>(value, half_lanes);
+            const half value_b = half_of<half, group_windows>(value, half_lanes);
+            const half idx_a = half_of<half, 0>(idx, half_lanes);
+            const half idx_b = half_of<half, group_windows>(idx, half_lanes);
+            std::memcpy(values[0], &value_a, group_bytes);
+            std::memcpy(values[1], &value_b, group_bytes);
+            std::memcpy(idxs[0], &idx_a, group_bytes);
+            std::memcpy(idxs[1], &idx_b, group_bytes);
+            continue;
+        }
         // Each group's bytes straight from the vector to its outputs.
         const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(&value);
         const unsigned char* idx_bytes = reinterpret_cast<const unsigned char*>(&idx);

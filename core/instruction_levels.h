@@ -287,20 +287,25 @@ inline processor_facts this_processor() {
 // (level_dispatch.h) and the benchmarks' floor passes both open them.
 #define POOLING_PRAGMA(...) _Pragma(#__VA_ARGS__)
 #if POOLING_WIDER_LEVELS && defined(__clang__)
-#define POOLING_BEGIN_TARGET(target_string) \
-    POOLING_PRAGMA(clang attribute push(__attribute__((target(target_string))), apply_to = function))
-#define POOLING_END_TARGET _Pragma("clang attribute pop")
+// Clang also asks for vectors as wide as the level's band walk takes
+// (min_vector_width, at least 128 bits): without it, it splits 64-byte
+// ones into halves, as its tuning for AVX-512 prefers 32-byte vectors.
+#define POOLING_BEGIN_TARGET(target_string, band_vector_bytes)                                 \
+    POOLING_PRAGMA(clang attribute push(__attribute__((target(target_string))), apply_to = function)) \
+    POOLING_PRAGMA(clang attribute push(__attribute__((min_vector_width(                      \
+        (band_vector_bytes) > 16 ? (band_vector_bytes) * 8 : 128))), apply_to = function))
+#define POOLING_END_TARGET _Pragma("clang attribute pop") _Pragma("clang attribute pop")
 #elif POOLING_WIDER_LEVELS
-#define POOLING_BEGIN_TARGET(target_string) \
+#define POOLING_BEGIN_TARGET(target_string, band_vector_bytes) \
     _Pragma("GCC push_options") POOLING_PRAGMA(GCC target(target_string))
 #define POOLING_END_TARGET _Pragma("GCC pop_options")
 #else
-#define POOLING_BEGIN_TARGET(target_string)
+#define POOLING_BEGIN_TARGET(target_string, band_vector_bytes)
 #define POOLING_END_TARGET
 #endif
 #define POOLING_BEGIN_ROW(id, name, built, band_vector_bytes, vex_blends, planned,          \
                           plain_walk_vector_bits, target_by_name, target_by_features, ...) \
-    POOLING_BEGIN_TARGET(POOLING_SPELLING(target_by_name, target_by_features))
+    POOLING_BEGIN_TARGET(POOLING_SPELLING(target_by_name, target_by_features), band_vector_bytes)
 #define POOLING_END_ROW(...) POOLING_END_TARGET
 #define POOLING_BEGIN_LEVEL_ROW(id) POOLING_LEVEL_##id(POOLING_BEGIN_ROW)
 #define POOLING_END_LEVEL_ROW(id) POOLING_LEVEL_##id(POOLING_END_ROW)

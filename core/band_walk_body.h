@@ -348,6 +348,73 @@ inline void pair_lane_offsets(int32_t b_from_a,
     }
 }
 
+// 2x2 single windows of four neighbouring window columns of 8 rows, one 16-byte group each, in a
+// 64-byte vector: their 64 elements follow each other in x, read as four whole vectors, and so do
+// their 16 outputs. Lane i is window i % 4 of column i / 4. Each visit's element of every lane is
+// gathered from the four vectors by two two-source permutes side by side, columns 0 and 1 into
+// lanes 0 to 7, 2 and 3 into 8 to 15, and a blend of the two.
+template <int32_t cc, int32_t rr, int32_t pair>
+constexpr int four_column_lane(int i) {
+    const int element = 8 * cc + 2 * (i % 4) + rr;  // in its window column's 16
+    return i / 8 != pair ? 0 : (i / 4 % 2 == 0 ? element : 16 + element);
+}
+template <int32_t cc, int32_t rr, typename V, int... i>
+inline V four_column_row(const V (&v)[4], std::integer_sequence<int, i...>) {
+    const V columns_01 = __builtin_shufflevector(v[0], v[1], four_column_lane<cc, rr, 0>(i)...);
+    const V columns_23 = __builtin_shufflevector(v[2], v[3], four_column_lane<cc, rr, 1>(i)...);
+    return __builtin_shufflevector(columns_01, columns_23, (i < 8 ? i : 16 + i)...);
+}
+// Each lane's window start in the four columns, and each column's value
+// in its four lanes.
+template <typename V, int... i>
+inline V four_column_starts(std::integer_sequence<int, i...>) {
+    return V{(i / 4 * 16 + i % 4 * 2)...};
+}
+template <typename V, int... i>
+inline V quarters_of(int32_t a, int32_t b, int32_t c, int32_t d, std::integer_sequence<int, i...>) {
+    return V{(i < 4 ? a : i < 8 ? b : i < 12 ? c : d)...};
+}
+template <typename Kernel, typename T>
+__attribute__((always_inline)) inline void pool_four_columns(
+    const T* __restrict block, T* __restrict values, T* __restrict idxs,
+    const typename lanes<T, 64>::positions& base, const typename lanes<T, 64>::positions& none) {
+    static_assert(sizeof(T) == 4 && band_vector_bytes == 64, "2x2 single in 64-byte vectors");
+    using lane_types = lanes<T, 64>;
+    using vec = typename lane_types::vec;
+    using code_lanes = typename lane_types::code;
+    using positions = typename lane_types::positions;
+    const auto all = std::make_integer_sequence<int, 16>{};
+    vec v[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&v[k], block + 16 * k, sizeof(vec));
+    vec m;
+    code_lanes code;
+    Kernel::template start_lanes<T>(m, code);
+    // The codes as pool_group_pair has them, rows * cc + rr or cc * 4 + rr.
+    const code_lanes lane_tags = lane_tags_of<code_lanes>(all);
+    const auto visit = [&](const vec& value, int32_t cc, int32_t rr)
+        __attribute__((always_inline)) {
+        code_lanes c;
+        if constexpr (Kernel::codes_are_offsets) {
+            c = code_lanes{} + (8 * cc + rr);
+        } else {
+            c = lane_tags + (cc * 4 + rr);
+        }
+        Kernel::template visit_lanes<T>(m, code, value, c);
+    };
+    visit(four_column_row<0, 0>(v, all), 0, 0);
+    visit(four_column_row<0, 1>(v, all), 0, 1);
+    visit(four_column_row<1, 0>(v, all), 1, 0);
+    visit(four_column_row<1, 1>(v, all), 1, 1);
+    vec value;
+    Kernel::template value_lanes<T>(value, m, vec{} + static_cast<T>(4));
+    positions offset = code;
+    if constexpr (!Kernel::codes_are_offsets) offset = ((code >> 2) & 3) * 8 + (code & 3);
+    const positions index = code >= 0 ? base + offset : none;
+    const vec idx = __builtin_convertvector(index, vec);
+    std::memcpy(values, &value, sizeof value);
+    std::memcpy(idxs, &idx, sizeof idx);
+}
+
 // A band of band_columns full window columns of window_size x window_size windows, window_size
 // columns each, over consecutive tiles of columns_per_tile window columns each (one tile, or a
 // stack whose cols are a multiple of window_size, walked as one tile of rows x cols * tiles): their
@@ -413,6 +480,35 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
         }
         return column_none;
     };
+    if constexpr (band_vector_bytes == 64 && sizeof(T) == 4 && window_size == 2) {
+        if (rows == 8) {
+            // Four columns a step; the last one to three one window at a time.
+            using positions_16 = typename lanes<T, 64>::positions;
+            const auto all = std::make_integer_sequence<int, 16>{};
+            const positions_16 starts = four_column_starts<positions_16>(all);
+            int32_t k = 0;
+            for (; k + 4 <= band_columns; k += 4) {
+                const int32_t none_0 = next_column_none(), none_1 = next_column_none();
+                const int32_t none_2 = next_column_none(), none_3 = next_column_none();
+                pool_four_columns<Kernel, T>(
+                    tiles + k * column_size, values_out + k * out_rows, idxs_out + k * out_rows,
+                    starts + (element_offset + 1 + k * column_size),
+                    quarters_of<positions_16>(none_0, none_1, none_2, none_3, all));
+            }
+            for (; k < band_columns; ++k) {
+                const int32_t t = k / columns_per_tile;
+                const int32_t c = (k - t * columns_per_tile) * window_size;
+                const tile_walk<T> tile = {rows, window_area, element_offset + t * tile_size};
+                POOLING_SCALAR_LOOP
+                for (int32_t w = 0; w < full; ++w) {
+                    pool_window<Kernel, T>(tiles + t * tile_size, values_out, idxs_out, tile,
+                                           w * window_size, c, window_size, window_size,
+                                           k * out_rows + w);
+                }
+            }
+            return;
+        }
+    }
     if (full == group_windows) {
         // Columns of one group each (short tiles): pairs across columns alone.
         for (int32_t k = 0; k + 1 < band_columns; k += 2) {

@@ -91,6 +91,9 @@ constexpr bool band_walk_takes(int bytes, int32_t rows, int32_t cols, int32_t wi
     }
     const int32_t groups_at_most = window == 2 ? 2 : 4;
     const int32_t full_windows = rows / window;
+    // In 64-byte vectors, 2x2 single windows on 8 rows too: four columns of
+    // one 16-byte group each a step.
+    if (bytes == 64 && sizeof(T) == 4 && window == 2 && rows == 8) return true;
     return full_windows >= group_windows &&
            (bytes >= 32 || full_windows <= groups_at_most * group_windows);
 }

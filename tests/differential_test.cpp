@@ -197,12 +197,30 @@ const band_case band_cases[] = {
 // The window rows of each case are those of groups of 16 bytes of
 // windows; a level whose groups are wider (x86-64-v4's 32 bytes) takes as
 // many more, so that each case's shape is the same in its groups.
+// And 2x2 windows on 8 rows as they are, which x86-64-v4's band walk takes
+// four columns at a time: column counts that leave none, one to three
+// columns or a cut-off one, in one tile or several, a step's columns in one
+// tile or in up to four.
+struct eight_rows_case {
+    int32_t cols, tile_count;
+};
+const eight_rows_case eight_rows_cases[] = {{8, 1}, {2, 3}, {2, 5}, {6, 1}, {6, 3}, {14, 2}, {7, 3}, {9, 1}, {16, 5}};
+
 template <typename T>
 void compare_band_cases(instruction_level level, const pooling_kernel& kernel, uint64_t seed) {
     std::mt19937_64 rng(seed);
     const int32_t groups_wider = band_group_bytes(level_band_vector_bytes(level)) / 16;
-    for (const band_case& b : band_cases) {
-        for (int32_t P = 2; P <= 4; ++P) {
+    std::vector<band_case> cases(std::begin(band_cases), std::end(band_cases));
+    for (const eight_rows_case& e : eight_rows_cases) {
+        // As window rows of 2 x 2 windows at this level's scale (P = 2 below).
+        if (8 % (2 * groups_wider) == 0) {
+            cases.push_back({"eight rows", 8 / (2 * groups_wider), 0, e.cols / 2, e.cols % 2,
+                             e.tile_count, false});
+        }
+    }
+    for (const band_case& b : cases) {
+        const bool eight_rows = std::string(b.what) == "eight rows";
+        for (int32_t P = 2; P <= (eight_rows ? 2 : 4); ++P) {
             tile_case c;
             c.rows = b.window_rows * groups_wider * P + (b.extra_rows % P);
             c.cols = b.window_cols * P + (b.extra_cols % P);

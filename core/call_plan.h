@@ -162,14 +162,16 @@ inline instruction_level start_level(const processor_facts& processor) {
 // double at x86-64-v2 or level; docs/benchmarks.md). Elsewhere the two
 // levels' walks do the same work at the same vector width. A traced build
 // takes the baseline's plain walk alone. Where the processor's 512-bit
-// units are full width (processor_facts), a kernel whose visit blends takes
-// its widest level, past the start level, where that level's band walk
-// takes the call on columns of exactly one group or of two or more: on an
-// AMD Zen 5 class EPYC, Krestal at x86-64-v4 took 0.72-0.96 of its time at
-// x86-64-v3 on 224 x 224, 512 x 512 and 1000 x 1000 images in both
-// classes and on 8 x 8 ones in double (one group), but
-// 1.13-1.28 on 24 x 24 images in single (a group and a half per column;
-// docs/benchmarks.md); Lumbrin gained less, and not everywhere. A
+// units are full width (processor_facts), a call takes the processor's
+// widest level, past the start level, where that level's band walk takes
+// it: for a kernel whose visit blends, on any column but one of more than
+// one group and fewer than two; for the others, on 8 x 8 images at 2 x 2
+// in single alone (the step over four columns). On an AMD Zen 5 class
+// EPYC, Krestal at x86-64-v4 took 0.67-0.94 of its time at x86-64-v3 on
+// 224 x 224, 512 x 512 and 1000 x 1000 images in both classes and on 8 x 8
+// ones, but 1.24-1.28 on 24 x 24 images in single (a group and a half per
+// column); Lumbrin 0.81-0.83 on 8 x 8 images in single, and elsewhere
+// gained less, or lost, from run to run (docs/benchmarks.md). A
 // benchmark's build may pin a level (POOLING_PINNED_LEVEL, the level's
 // index), to compare the levels on one machine.
 template <typename Kernel, typename T>
@@ -184,15 +186,18 @@ call_plan plan_call(int32_t rows, int32_t cols, int32_t prows, int32_t pcols, in
                                          cols, prows, pcols, tile_count);
 #else
     const instruction_level start = start_level(processor);
-    if (Kernel::visit_blends && processor.full_width_512 && processor.widest != start) {
+    if (processor.full_width_512 && processor.widest != start) {
         const call_plan wider = plan_call_at_level<Kernel, T>(processor.widest, rows, cols, prows,
                                                               pcols, tile_count);
         const int32_t group_windows =
             band_group_bytes(level_band_vector_bytes(processor.widest)) /
             static_cast<int32_t>(sizeof(T));
         const int32_t full_windows = wider.fixed_window == 0 ? 0 : rows / wider.fixed_window;
+        // Fewer windows than a group: the band's step over four columns.
+        const bool four_columns = full_windows < group_windows;
+        const bool group_and_part = full_windows > group_windows && full_windows < 2 * group_windows;
         if (wider.walk == walk_kind::band &&
-            (full_windows == group_windows || full_windows >= 2 * group_windows)) {
+            (Kernel::visit_blends ? !group_and_part : four_columns)) {
             return wider;
         }
     }

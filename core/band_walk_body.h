@@ -90,7 +90,7 @@ inline V gather_row_by_permutes(const V (&v)[static_cast<size_t>(window_size)]) 
 template <typename T, int32_t window_size, typename V>
 inline void gather_window_rows(const V (&v)[static_cast<size_t>(window_size)],
                                V (&g)[static_cast<size_t>(window_size)]) {
-    constexpr int32_t group_windows = band_group_bytes(sizeof(V)) / sizeof(T);
+    constexpr int32_t group_windows = band_group_windows<T>(sizeof(V));
     if constexpr (sizeof(V) == 64) {
         g[0] = gather_row_by_permutes<window_size, group_windows, 0>(v);
         g[1] = gather_row_by_permutes<window_size, group_windows, 1>(v);
@@ -165,6 +165,32 @@ inline V halves_of(int32_t a, int32_t b, int32_t step, std::integer_sequence<int
     return V{((i < group_windows ? a : b) + step * (i % group_windows))...};
 }
 
+// The code of element (rr, cc) of a window of `rows` rows in every lane, as
+// the kernel has its band walk code elements (Kernel::codes_are_offsets):
+// its offset in its window, rows * cc + rr, the same in every lane, so that
+// a chosen code needs no decoding; otherwise (a kernel that keeps the last
+// code visited) cc * 4 + rr, which the compiler folds into the index, on
+// lane_tags, whose lanes differ in bits above it, which the index ignores,
+// so that each is a constant the compiler loads, not one it broadcasts from
+// a register for every element. And the chosen element's offset in its
+// window from its code; each sum stays within the band's positions.
+template <typename Kernel, typename C>
+inline C element_code(const C& lane_tags, int32_t rows, int32_t cc, int32_t rr) {
+    if constexpr (Kernel::codes_are_offsets) {
+        return C{} + (rows * cc + rr);
+    } else {
+        return lane_tags + (cc * 4 + rr);
+    }
+}
+template <typename Kernel, typename P>
+inline P chosen_offset(const P& chosen, int32_t rows) {
+    if constexpr (Kernel::codes_are_offsets) {
+        return chosen;
+    } else {
+        return ((chosen >> 2) & 3) * rows + (chosen & 3);
+    }
+}
+
 // Two groups of windows, a and b: the first element of each and where
 // their outputs go; each lane's index base (element_offset + 1 + the position
 // in the band of its window's first element, a's lanes then b's), and
@@ -190,13 +216,7 @@ __attribute__((always_inline)) inline void pool_group_pair(
     // Vectors per pair: one of two halves, or one per group.
     constexpr int vectors_per_pair = band_vector_bytes >= 32 ? 1 : 2;
     const auto pair_lanes = std::make_integer_sequence<int, 2 * group_windows>{};
-    // Each element's code. Where Kernel::codes_are_offsets, the element's
-    // offset in its window, rows * cc + rr, the same in every lane, so that
-    // a chosen code needs no decoding. Otherwise (a kernel that keeps the last code
-    // visited), cc * 4 + rr, which the compiler folds into the index; its
-    // lanes differ in bits above it, which the index ignores, so that each
-    // is a constant the compiler loads, not one it broadcasts from a
-    // register for every element.
+    // Each element's code (element_code).
     code_lanes lane_tags;
     if constexpr (sizeof(vec) == 64) {
         lane_tags = lane_tags_of<code_lanes>(pair_lanes);
@@ -235,13 +255,8 @@ __attribute__((always_inline)) inline void pool_group_pair(
             gather_window_rows<T, window_size>(v[j], g);
             POOLING_UNROLL_4
             for (int32_t rr = 0; rr < window_size; ++rr) {
-                code_lanes c;
-                if constexpr (Kernel::codes_are_offsets) {
-                    c = code_lanes{} + (rows * cc + rr);
-                } else {
-                    c = lane_tags + (cc * 4 + rr);
-                }
-                Kernel::template visit_lanes<T>(m[j], code[j], g[rr], c);
+                Kernel::template visit_lanes<T>(m[j], code[j], g[rr],
+                                                element_code<Kernel>(lane_tags, rows, cc, rr));
             }
         }
     }
@@ -269,12 +284,7 @@ __attribute__((always_inline)) inline void pool_group_pair(
             std::memcpy(&w, &code[j], sizeof w);
             chosen = __builtin_shufflevector(w, w, 0, 2);
         }
-        // The chosen element's offset in its window, rows * cc + rr, from code
-        // cc * 4 + rr where codes are such; each sum stays within the band's
-        // positions.
-        positions offset = chosen;
-        if constexpr (!Kernel::codes_are_offsets)
-            offset = ((chosen >> 2) & 3) * rows + (chosen & 3);
+        const positions offset = chosen_offset<Kernel>(chosen, rows);
         positions no_choice;
         positions lane_base;
         if constexpr (sizeof(vec) == 64) {
@@ -389,17 +399,11 @@ __attribute__((always_inline)) inline void pool_four_columns(
     vec m;
     code_lanes code;
     Kernel::template start_lanes<T>(m, code);
-    // The codes as pool_group_pair has them, rows * cc + rr or cc * 4 + rr.
     const code_lanes lane_tags = lane_tags_of<code_lanes>(all);
     const auto visit = [&](const vec& value, int32_t cc, int32_t rr)
         __attribute__((always_inline)) {
-        code_lanes c;
-        if constexpr (Kernel::codes_are_offsets) {
-            c = code_lanes{} + (8 * cc + rr);
-        } else {
-            c = lane_tags + (cc * 4 + rr);
-        }
-        Kernel::template visit_lanes<T>(m, code, value, c);
+        Kernel::template visit_lanes<T>(m, code, value,
+                                        element_code<Kernel>(lane_tags, 8, cc, rr));
     };
     visit(four_column_row<0, 0>(v, all), 0, 0);
     visit(four_column_row<0, 1>(v, all), 0, 1);
@@ -407,9 +411,7 @@ __attribute__((always_inline)) inline void pool_four_columns(
     visit(four_column_row<1, 1>(v, all), 1, 1);
     vec value;
     Kernel::template value_lanes<T>(value, m, vec{} + static_cast<T>(4));
-    positions offset = code;
-    if constexpr (!Kernel::codes_are_offsets) offset = ((code >> 2) & 3) * 8 + (code & 3);
-    const positions index = code >= 0 ? base + offset : none;
+    const positions index = code >= 0 ? base + chosen_offset<Kernel>(code, 8) : none;
     const vec idx = __builtin_convertvector(index, vec);
     std::memcpy(values, &value, sizeof value);
     std::memcpy(idxs, &idx, sizeof idx);
@@ -463,6 +465,15 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
             values_out + i + out_rows, idxs_out + i, idxs_out + i + out_rows,
             across_columns + (element_offset + 1 + start), no_choice_a, no_choice_b, window_area);
     };
+    // Band column k's window from row `row` on, `height` rows, one at a time,
+    // in its own tile's terms.
+    const auto pool_window_of_column = [&](int32_t k, int32_t row, int32_t height) {
+        const int32_t t = k / columns_per_tile;
+        const int32_t c = (k - t * columns_per_tile) * window_size;
+        const tile_walk<T> tile = {rows, window_area, element_offset + t * tile_size};
+        pool_window<Kernel, T>(tiles + t * tile_size, values_out, idxs_out, tile, row, c, height,
+                               window_size, k * out_rows + row / window_size);
+    };
     const auto no_choice_of = [&](int32_t k) {
         return element_offset + k / columns_per_tile * tile_size;
     };
@@ -496,15 +507,8 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
                     quarters_of<positions_16>(none_0, none_1, none_2, none_3, all));
             }
             for (; k < band_columns; ++k) {
-                const int32_t t = k / columns_per_tile;
-                const int32_t c = (k - t * columns_per_tile) * window_size;
-                const tile_walk<T> tile = {rows, window_area, element_offset + t * tile_size};
                 POOLING_SCALAR_LOOP
-                for (int32_t w = 0; w < full; ++w) {
-                    pool_window<Kernel, T>(tiles + t * tile_size, values_out, idxs_out, tile,
-                                           w * window_size, c, window_size, window_size,
-                                           k * out_rows + w);
-                }
+                for (int32_t w = 0; w < full; ++w) pool_window_of_column(k, w * window_size, window_size);
             }
             return;
         }
@@ -563,12 +567,7 @@ inline void walk_band(const T* __restrict tiles, T* __restrict values_out, T* __
     // Each column's cut-off window at the bottom, in its own tile's terms.
     if (full * window_size < rows) {
         for (int32_t k = 0; k < band_columns; ++k) {
-            const int32_t t = k / columns_per_tile;
-            const int32_t c = (k - t * columns_per_tile) * window_size;
-            const tile_walk<T> tile = {rows, window_area, element_offset + t * tile_size};
-            pool_window<Kernel, T>(tiles + t * tile_size, values_out, idxs_out, tile,
-                                   full * window_size, c, rows - full * window_size, window_size,
-                                   k * out_rows + full);
+            pool_window_of_column(k, full * window_size, rows - full * window_size);
         }
     }
 }

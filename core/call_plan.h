@@ -80,7 +80,7 @@ constexpr bool band_walk_built(int bytes, int32_t window) {
 // to three whole groups at 4x4 in single for a kernel that does not blend.
 template <typename Kernel, typename T>
 constexpr bool band_walk_takes(int bytes, int32_t rows, int32_t cols, int32_t window) {
-    const int32_t group_windows = band_group_bytes(bytes) / static_cast<int32_t>(sizeof(T));
+    const int32_t group_windows = band_group_windows<T>(bytes);
     if (!band_walk_built<Kernel, T>(bytes, window) || window == 0) return false;
     if (bytes == 16 && band_vectors_are_arm) {
         const int32_t groups = rows / window / group_windows;
@@ -189,16 +189,15 @@ call_plan plan_call(int32_t rows, int32_t cols, int32_t prows, int32_t pcols, in
     if (processor.full_width_512 && processor.widest != start) {
         const call_plan wider = plan_call_at_level<Kernel, T>(processor.widest, rows, cols, prows,
                                                               pcols, tile_count);
-        const int32_t group_windows =
-            band_group_bytes(level_band_vector_bytes(processor.widest)) /
-            static_cast<int32_t>(sizeof(T));
-        const int32_t full_windows = wider.fixed_window == 0 ? 0 : rows / wider.fixed_window;
-        // Fewer windows than a group: the band's step over four columns.
-        const bool four_columns = full_windows < group_windows;
-        const bool group_and_part = full_windows > group_windows && full_windows < 2 * group_windows;
-        if (wider.walk == walk_kind::band &&
-            (Kernel::visit_blends ? !group_and_part : four_columns)) {
-            return wider;
+        if (wider.walk == walk_kind::band) {
+            const int32_t group_windows =
+                band_group_windows<T>(level_band_vector_bytes(processor.widest));
+            const int32_t full_windows = rows / wider.fixed_window;
+            // Fewer windows than a group: the band's step over four columns.
+            const bool four_columns = full_windows < group_windows;
+            const bool group_and_part =
+                full_windows > group_windows && full_windows < 2 * group_windows;
+            if (Kernel::visit_blends ? !group_and_part : four_columns) return wider;
         }
     }
     const call_plan widest =

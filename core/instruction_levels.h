@@ -198,6 +198,11 @@ inline constexpr int level_band_vector_bytes(instruction_level level) {
 // one half of its vectors of `bytes` holds: 16 in vectors of up to 32
 // bytes, 32 in 64-byte ones.
 inline constexpr int band_group_bytes(int bytes) { return bytes == 64 ? 32 : 16; }
+// The windows of such a group, in elements of T.
+template <typename T>
+inline constexpr int32_t band_group_windows(int bytes) {
+    return band_group_bytes(bytes) / static_cast<int32_t>(sizeof(T));
+}
 
 // Whether the level's variable blends are VEX-encoded.
 inline constexpr bool level_has_vex_blends(instruction_level level) {

@@ -108,7 +108,7 @@ inline constexpr bool lanes_max_is_one_instruction = false;
 template <typename T, int bytes>
 struct lanes {
     static constexpr int group_bytes = band_group_bytes(bytes);
-    static constexpr int32_t group_windows = group_bytes / static_cast<int32_t>(sizeof(T));
+    static constexpr int32_t group_windows = band_group_windows<T>(bytes);
     typedef T vec __attribute__((vector_size(bytes)));
     typedef T half __attribute__((vector_size(group_bytes)));
     typedef std::conditional_t<sizeof(T) == 4, int32_t, int64_t> code_element;

@@ -36,10 +36,14 @@ fi
 build/tests/differential_test --gtest_filter='Levels.*' --gtest_brief=1 | grep '^\[ level'
 # On a processor with AVX-512 the x86-64-v4 walks must have run above: the
 # build has them, and the processor's check finds them runnable.
-if [ "$(uname -m)" = x86_64 ] &&
-   grep -qE '^flags.* avx512f( |$)' /proc/cpuinfo && grep -qE '^flags.* avx512bw( |$)' /proc/cpuinfo &&
-   grep -qE '^flags.* avx512cd( |$)' /proc/cpuinfo && grep -qE '^flags.* avx512dq( |$)' /proc/cpuinfo &&
-   grep -qE '^flags.* avx512vl( |$)' /proc/cpuinfo; then
+avx512=no
+if [ "$(uname -m)" = x86_64 ]; then
+  avx512=yes
+  for flag in avx512f avx512bw avx512cd avx512dq avx512vl; do
+    grep -qE "^flags.* $flag( |\$)" /proc/cpuinfo || avx512=no
+  done
+fi
+if [ "$avx512" = yes ]; then
   if ! build/tests/differential_test --gtest_filter='Levels.*' --gtest_brief=1 |
        grep -q '^\[ level    \] calls take at most .*this processor runs: .*x86-64-v4'; then
     echo "test.sh: this processor has AVX-512, but the x86-64-v4 walks did not run" >&2

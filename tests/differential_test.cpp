@@ -194,67 +194,73 @@ const band_case band_cases[] = {
     {"stack near the int32 limit", 4, 0, 2, 0, 4, true},
 };
 
-// The window rows of each case are those of groups of 16 bytes of
-// windows; a level whose groups are wider (x86-64-v4's 32 bytes) takes as
-// many more, so that each case's shape is the same in its groups.
-// And 2x2 windows on 8 rows as they are, which x86-64-v4's band walk takes
-// four columns at a time: column counts that leave none, one to three
-// columns or a cut-off one, in one tile or several, a step's columns in one
-// tile or in up to four.
+// And 2x2 windows on 8 rows, which x86-64-v4's band walk takes four
+// columns at a time: column counts that leave none, one to three columns
+// or a cut-off one, in one tile or several, a step's columns in one tile
+// or in up to four.
 struct eight_rows_case {
     int32_t cols, tile_count;
 };
-const eight_rows_case eight_rows_cases[] = {{8, 1}, {2, 3}, {2, 5}, {6, 1}, {6, 3}, {14, 2}, {7, 3}, {9, 1}, {16, 5}};
+const eight_rows_case eight_rows_cases[] = {{8, 1}, {2, 3}, {2, 5}, {6, 1}, {6, 3},
+                                            {14, 2}, {7, 3}, {9, 1}, {16, 5}};
 
+// The band cases' window rows are those of groups of 16 bytes of windows;
+// a level whose groups are wider (x86-64-v4's 32 bytes) takes as many
+// more, so that each case's shape is the same in its groups.
 template <typename T>
 void compare_band_cases(instruction_level level, const pooling_kernel& kernel, uint64_t seed) {
     std::mt19937_64 rng(seed);
-    const int32_t groups_wider = band_group_bytes(level_band_vector_bytes(level)) / 16;
-    std::vector<band_case> cases(std::begin(band_cases), std::end(band_cases));
-    for (const eight_rows_case& e : eight_rows_cases) {
-        // As window rows of 2 x 2 windows at this level's scale (P = 2 below).
-        if (8 % (2 * groups_wider) == 0) {
-            cases.push_back({"eight rows", 8 / (2 * groups_wider), 0, e.cols / 2, e.cols % 2,
-                             e.tile_count, false});
+    // One shape over P x P windows, on every kind of data; false after a
+    // fatal failure.
+    const auto compare_on_data = [&](const char* what, const tile_case& c, int32_t P) {
+        const int32_t total_size = c.rows * c.cols * c.tile_count;
+        const T pool[2] = {static_cast<T>(P), static_cast<T>(P)};
+        for (int data = 0; data < 6; ++data) {
+            std::vector<T> tiles(static_cast<size_t>(total_size));
+            const T one_nan = random_nan<T>(rng);
+            for (T& v : tiles) {
+                switch (data) {
+                    case 0: v = random_value<T>(rng, 0); break;  // ties and plain numbers
+                    case 1: v = random_value<T>(rng, 40); break;
+                    case 2: v = random_value<T>(rng, 90); break;
+                    case 3: v = random_nan<T>(rng); break;  // all NaN: no choice
+                    case 4:  // the lowest value and -Inf: no choice either
+                        v = rng() % 2 ? -std::numeric_limits<T>::infinity()
+                                      : std::numeric_limits<T>::lowest();
+                        break;
+                    default:  // one kind of NaN, which a mean must yield
+                        v = rng() % 4 == 0 ? one_nan : random_value<T>(rng, 0);
+                        break;
+                }
+            }
+            SCOPED_TRACE(std::string(what) + ", data kind " + std::to_string(data));
+            check_against_plain_walk<T>(level, kernel, c, pool, tiles, false);
+            if (::testing::Test::HasFatalFailure()) return false;
+            // The same walk prefetching, as on a stack beyond the cache.
+            SCOPED_TRACE("prefetching");
+            check_against_plain_walk<T>(level, kernel, c, pool, tiles, true);
+            if (::testing::Test::HasFatalFailure()) return false;
         }
-    }
-    for (const band_case& b : cases) {
-        const bool eight_rows = std::string(b.what) == "eight rows";
-        for (int32_t P = 2; P <= (eight_rows ? 2 : 4); ++P) {
+        return true;
+    };
+    const int32_t groups_wider = band_group_bytes(level_band_vector_bytes(level)) / 16;
+    for (const band_case& b : band_cases) {
+        for (int32_t P = 2; P <= 4; ++P) {
             tile_case c;
             c.rows = b.window_rows * groups_wider * P + (b.extra_rows % P);
             c.cols = b.window_cols * P + (b.extra_cols % P);
             c.tile_count = b.tile_count;
-            const int32_t total_size = c.rows * c.cols * c.tile_count;
-            c.ptr_offset = b.near_limit ? 2147483647 - total_size - 3 : 37;
-            const T pool[2] = {static_cast<T>(P), static_cast<T>(P)};
-            for (int data = 0; data < 6; ++data) {
-                std::vector<T> tiles(static_cast<size_t>(total_size));
-                const T one_nan = random_nan<T>(rng);
-                for (T& v : tiles) {
-                    switch (data) {
-                        case 0: v = random_value<T>(rng, 0); break;  // ties and plain numbers
-                        case 1: v = random_value<T>(rng, 40); break;
-                        case 2: v = random_value<T>(rng, 90); break;
-                        case 3: v = random_nan<T>(rng); break;  // all NaN: no choice
-                        case 4:  // the lowest value and -Inf: no choice either
-                            v = rng() % 2 ? -std::numeric_limits<T>::infinity()
-                                          : std::numeric_limits<T>::lowest();
-                            break;
-                        default:  // one kind of NaN, which a mean must yield
-                            v = rng() % 4 == 0 ? one_nan : random_value<T>(rng, 0);
-                            break;
-                    }
-                }
-                SCOPED_TRACE(std::string(b.what) + ", data kind " + std::to_string(data));
-                check_against_plain_walk<T>(level, kernel, c, pool, tiles, false);
-                if (::testing::Test::HasFatalFailure()) return;
-                // The same walk prefetching, as on a stack beyond the cache.
-                SCOPED_TRACE("prefetching");
-                check_against_plain_walk<T>(level, kernel, c, pool, tiles, true);
-                if (::testing::Test::HasFatalFailure()) return;
-            }
+            c.ptr_offset = b.near_limit ? 2147483647 - c.rows * c.cols * c.tile_count - 3 : 37;
+            if (!compare_on_data(b.what, c, P)) return;
         }
+    }
+    for (const eight_rows_case& e : eight_rows_cases) {
+        tile_case c;
+        c.rows = 8;
+        c.cols = e.cols;
+        c.tile_count = e.tile_count;
+        c.ptr_offset = 37;
+        if (!compare_on_data("eight rows", c, 2)) return;
     }
 }
 

@@ -68,13 +68,13 @@ struct shape {
 
 // Shapes from real image stacks and networks.
 const shape shapes[] = {
-    {"A", 24, 24, 20, 100, 2, 2, 1.3},   // a layer of a small network
-    {"B", 224, 224, 3, 8, 2, 2, 1.3},    // a batch of camera images
-    {"C", 512, 512, 1, 1, 3, 3, 1.6},    // one image, cut off at its edges, in cache
-    {"D", 1000, 1000, 1, 1, 4, 4, 1.3},  // one large image
-    {"E", 8, 8, 64, 256, 2, 2, 1.3},     // many small tiles
+    {"A", 24, 24, 20, 100, 2, 2, 1.2},   // a layer of a small network
+    {"B", 224, 224, 3, 8, 2, 2, 1.2},    // a batch of camera images
+    {"C", 512, 512, 1, 1, 3, 3, 1.4},    // one image, cut off at its edges, in cache
+    {"D", 1000, 1000, 1, 1, 4, 4, 1.2},  // one large image
+    {"E", 8, 8, 64, 256, 2, 2, 1.2},     // many small tiles
     {"F", 6, 5, 3, 2, 2, 2, 0},          // a tiny call: the per-call cost
-    {"G", 224, 224, 64, 8, 2, 2, 1.3},   // a stack well beyond the last-level cache
+    {"G", 224, 224, 64, 8, 2, 2, 1.2},   // a stack well beyond the last-level cache
 };
 constexpr int shape_count = sizeof shapes / sizeof shapes[0];
 

@@ -67,13 +67,13 @@ end
 
 % target: the ratio to the floor each command should stay within.
 %        case  rows x cols x nchannels x nsamples  pool   classes               target
-shapes = {'A', [  24   24  20 100],                [2 2], {'single', 'double'}, 1.25
-          'B', [ 224  224   3   8],                [2 2], {'single', 'double'}, 1.25
-          'C', [ 512  512   1   1],                [3 3], {'single', 'double'}, 1.25
-          'D', [1000 1000   1   1],                [4 4], {'single', 'double'}, 1.25
-          'E', [   8    8  64 256],                [2 2], {'single', 'double'}, 1.25
+shapes = {'A', [  24   24  20 100],                [2 2], {'single', 'double'}, 1.2
+          'B', [ 224  224   3   8],                [2 2], {'single', 'double'}, 1.2
+          'C', [ 512  512   1   1],                [3 3], {'single', 'double'}, 1.2
+          'D', [1000 1000   1   1],                [4 4], {'single', 'double'}, 1.2
+          'E', [   8    8  64 256],                [2 2], {'single', 'double'}, 1.2
           'F', [   6    5   3   2],                [2 2], {'single', 'double'}, 1.1
-          'G', [ 224  224  64   8],                [2 2], {'single'},           1.25};
+          'G', [ 224  224  64   8],                [2 2], {'single'},           1.2};
 if quick
   shapes = shapes(~strcmp(shapes(:, 1), 'G'), :);
 end
@@ -241,7 +241,7 @@ if ~isempty(export_dir)
   fclose(manifest);
 end
 
-printf(['\nTargets: each command within 1.25x of the floor (1.1x on F), and ahead of the best\n' ...
+printf(['\nTargets: each command within 1.2x of the floor (1.1x on F), and ahead of the best\n' ...
         'vectorised Octave (its ratio to the floor over the command''s). loose: below %.2f of ' ...
         'the floor.\n'], loose_below);
 printf('%-9s %6s %14s %14s %18s %18s\n', 'case', 'target', 'Krestal/floor', 'Lumbrin/floor', ...

@@ -164,14 +164,15 @@ inline instruction_level start_level(const processor_facts& processor) {
 // takes the baseline's plain walk alone. Where the processor's 512-bit
 // units are full width (processor_facts), a call takes the processor's
 // widest level, past the start level, where that level's band walk takes
-// it: for a kernel whose visit blends, on any column but one of more than
-// one group and fewer than two; for the others, in single precision. On
-// an AMD Zen 5 class EPYC, Krestal at x86-64-v4 took 0.67-0.98 of its time
-// at x86-64-v3 on 224 x 224, 512 x 512 and 1000 x 1000 images in both
-// classes and on 8 x 8 ones, but 1.06-1.28 on 24 x 24 images in single (a
-// group and a half per column); Lumbrin in single 0.81-0.97 on 8 x 8,
-// 24 x 24 and 512 x 512 images and 0.83-1.05 on the others, in double
-// 0.80-1.09, more often above 1 than below (docs/benchmarks.md). A
+// it on any column but one of more than one group and fewer than two: in
+// both classes for a kernel whose visit blends, in single for the others.
+// On an AMD Zen 5 class EPYC, Krestal at x86-64-v4 took 0.67-0.98 of its
+// time at x86-64-v3 on 224 x 224, 512 x 512 and 1000 x 1000 images in both
+// classes and on 8 x 8 ones, but 1.05-1.28 on 24 x 24 images in single (a
+// group and a half per column); Lumbrin in single 0.80-0.97 on 8 x 8,
+// 224 x 224 and 512 x 512 images, 0.83-1.06 on 1000 x 1000 ones, and on
+// 24 x 24 ones its walk alone 1.40-1.43, in double 0.80-1.09, more often
+// above 1 than below (docs/benchmarks.md). A
 // benchmark's build may pin a level (POOLING_PINNED_LEVEL, the level's
 // index), to compare the levels on one machine.
 template <typename Kernel, typename T>
@@ -195,7 +196,7 @@ call_plan plan_call(int32_t rows, int32_t cols, int32_t prows, int32_t pcols, in
             const int32_t full_windows = rows / wider.fixed_window;
             const bool group_and_part =
                 full_windows > group_windows && full_windows < 2 * group_windows;
-            if (Kernel::visit_blends ? !group_and_part : sizeof(T) == 4) return wider;
+            if (!group_and_part && (Kernel::visit_blends || sizeof(T) == 4)) return wider;
         }
     }
     const call_plan widest =

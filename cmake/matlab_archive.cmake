@@ -41,7 +41,7 @@ function(add_matlab_archive)
 
   # What is delivered: the release build of every level, warnings as errors.
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
-    list(APPEND refusals "CMAKE_BUILD_TYPE is \"${CMAKE_BUILD_TYPE}\", not Release")
+    list(APPEND refusals "the build type is ${CMAKE_BUILD_TYPE}, not Release")
   endif()
   if(NOT POOLING_WARNINGS_AS_ERRORS)
     list(APPEND refusals "POOLING_WARNINGS_AS_ERRORS is OFF")
@@ -56,8 +56,8 @@ function(add_matlab_archive)
   endif()
   if(NOT pooling_built_levels STREQUAL pooling_levels)
     list(JOIN pooling_levels ", " all_levels)
-    list(APPEND refusals "the build compiles ${pooling_built_level_names}, not every level of "
-      "core/instruction_levels.h (${all_levels})")
+    list(APPEND refusals
+      "the build compiles ${pooling_built_level_names}, not every level of the table (${all_levels})")
   endif()
 
   set(generated ${CMAKE_BINARY_DIR}/matlab_archive_files)

@@ -1,5 +1,5 @@
 # Usage: cmake -DNM=nm -DPLUGIN=file [-DSIZE_CALL_SUFFIX=_700] [-DEMPTY_PLUGIN=file]
-#              -P check_plugin_symbols.cmake
+#              [-DOBJDUMP=objdump -DNEEDED=libmx.so;libmex.so] -P check_plugin_symbols.cmake
 # NM is the nm of the toolchain that built PLUGIN (in a cross build, the
 # cross nm).
 # SIZE_CALL_SUFFIX is what the host header appends to the size calls: _700
@@ -8,6 +8,9 @@
 # own tool (Octave's mkoctfile), which may put symbols of its own into
 # every plug-in; PLUGIN must then export those too, and mexFunction, and
 # nothing else. Without it, mexFunction alone.
+# NEEDED: the libraries PLUGIN must need, exactly (read with OBJDUMP), and
+# no symbol version of any library (no GLIBC_2.x, GLIBCXX_3.4.x), so that
+# it loads on a Linux of any age: what a plug-in delivered built needs.
 set(allowed_imports
   mexErrMsgTxt mxCreateNumericArray${SIZE_CALL_SUFFIX} mxGetClassID mxGetData
   mxGetDimensions${SIZE_CALL_SUFFIX} mxGetNumberOfDimensions${SIZE_CALL_SUFFIX} mxIsClass
@@ -52,4 +55,27 @@ list(SORT allowed_imports)
 if(NOT host_imports STREQUAL allowed_imports)
   message(FATAL_ERROR "${PLUGIN} imports [${host_imports}] from the host, expected [${allowed_imports}]")
 endif()
-message(STATUS "${PLUGIN}: exports ${exports}, imports ${host_imports}")
+
+if(NEEDED)
+  execute_process(COMMAND ${OBJDUMP} -p ${PLUGIN} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "`${OBJDUMP} -p ${PLUGIN}` failed")
+  endif()
+  string(REGEX MATCHALL "\n +NEEDED +[^\n]+" needed_lines "${headers}")
+  set(needed)
+  foreach(line ${needed_lines})
+    string(REGEX REPLACE "^\n +NEEDED +" "" library "${line}")
+    list(APPEND needed ${library})
+  endforeach()
+  list(SORT needed)
+  list(SORT NEEDED)
+  if(NOT needed STREQUAL NEEDED)
+    message(FATAL_ERROR "${PLUGIN} needs [${needed}], expected [${NEEDED}]")
+  endif()
+  string(REGEX MATCH "Version References:\n([ \t]+[^\n]+\n)*" references "${headers}")
+  if(references)
+    message(FATAL_ERROR "${PLUGIN} asks for symbol versions:\n${references}")
+  endif()
+  set(needed_what "; needs ${needed}, no symbol versions")
+endif()
+message(STATUS "${PLUGIN}: exports ${exports}, imports ${host_imports}${needed_what}")

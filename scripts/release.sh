@@ -6,11 +6,14 @@
 #                                                 cross-built with mingw-w64
 # each by its build's matlab_archive target (cmake/matlab_archive.cmake):
 # Release, every instruction-set level of the table, warnings as errors;
-# the same bytes from any clone at any time. Then checks both as unpacked
-# (tests/release/check_release.sh) unless told --no-check. Installs what
-# is missing first. The Linux build is build-release-linux/; the Windows
-# one is scripts/test_windows.sh's build-windows/, configured alike
-# (scripts/windows.sh), so after that script nothing is built twice.
+# the same bytes from any clone at any time. Then, unless told --no-check,
+# checks both as unpacked (tests/release/check_release.sh), and makes them
+# again from a copy of the tree in another folder, which must give the
+# same bytes (tests/release/check_reproducible.sh). Installs what is
+# missing first. The Linux build is build-release-linux/; the Windows one
+# is scripts/test_windows.sh's build-windows/, configured alike
+# (scripts/windows.sh), so that after that script the plug-ins and test
+# programs there are not built again.
 # Prints the archives' paths last.
 # Usage: bash scripts/release.sh [--no-check] [OUT_DIR]
 set -euo pipefail
@@ -58,6 +61,8 @@ windows_archive=$out_dir/$(basename "$windows_archive")
 if [ "$check" -eq 1 ]; then
   bash tests/release/check_release.sh "$linux_archive" "$windows_archive" "$linux_build" \
     "$windows_build"
+  bash tests/release/check_reproducible.sh "$linux_build/release-reproducible" "$linux_archive" \
+    "$windows_archive"
 fi
 for archive in "$linux_archive" "$windows_archive"; do
   echo "$(realpath "$archive") ($(stat -c %s "$archive") bytes)"

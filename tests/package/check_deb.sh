@@ -57,7 +57,9 @@ expected=()
 for command in $commands; do
   expected+=("$arch_dir/$command\.m" "$arch_dir/$command\.mex")
 done
-expected+=("$package_dir/Contents\.m"
+# Contents.m, with doc-cache, the index of its help that pkg install
+# writes for a folder holding .m files.
+expected+=("$package_dir/Contents\.m" "$package_dir/doc-cache"
   "$info_dir/CITATION" "$info_dir/DESCRIPTION" "$info_dir/INDEX" "$info_dir/NEWS"
   "usr/share/doc/octave-$name/NEWS" "usr/share/doc/octave-$name/changelog\.Debian\.gz"
   "usr/share/doc/octave-$name/copyright")

@@ -43,9 +43,7 @@ configure() {  # configure BUILD COMMAND...: the log shown only on a failure
   mkdir -p "$1"
   "${@:2}" > "$1/release-configure.log" 2>&1 || { tail -n 30 "$1/release-configure.log"; return 1; }
 }
-configure "$linux_build" cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release \
-  -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_BENCHMARKS=OFF -DPOOLING_TRACE=OFF \
-  -DPOOLING_BASELINE_ONLY=OFF -DPOOLING_PIN_LEVEL= -DPOOLING_SANITIZE=OFF -DPOOLING_FUZZ=OFF
+configure "$linux_build" cmake -S . -B "$linux_build" "${delivered_build_options[@]}"
 configure "$windows_build" windows_configure "$windows_build"
 # Packed anew each time, so that only this version's archive is there.
 rm -rf "$linux_build/matlab-archive" "$windows_build/matlab-archive"

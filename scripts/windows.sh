@@ -1,16 +1,20 @@
 # Sourced by the scripts that build the Windows plug-ins and run them under
-# wine (scripts/test_windows.sh, scripts/release.sh): the one configure of
-# the Windows cross build, and wine set up headless for it.
+# wine (scripts/test_windows.sh, scripts/release.sh): the options of a
+# build as delivered, the one configure of the Windows cross build, and
+# wine set up headless for it.
+
+# A build as delivered: Release, warnings as errors, no benchmarks, and
+# every option that changes the plug-ins at its delivered value, whatever
+# the folder's cache held (the release's Linux build takes them too).
+delivered_build_options=(-DCMAKE_BUILD_TYPE=Release -DPOOLING_WARNINGS_AS_ERRORS=ON
+  -DPOOLING_BENCHMARKS=OFF -DPOOLING_TRACE=OFF -DPOOLING_BASELINE_ONLY=OFF -DPOOLING_PIN_LEVEL=
+  -DPOOLING_SANITIZE=OFF -DPOOLING_FUZZ=OFF)
 
 # Configures BUILD (made when missing) as the Windows x64 cross build with
-# mingw-w64: Release, warnings as errors, every option that changes the
-# plug-ins given its delivered value (whatever the folder's cache held),
-# no benchmarks.
+# mingw-w64, as delivered.
 windows_configure() {
   cmake -S . -B "$1" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_BENCHMARKS=OFF \
-    -DPOOLING_TRACE=OFF -DPOOLING_BASELINE_ONLY=OFF -DPOOLING_PIN_LEVEL= -DPOOLING_SANITIZE=OFF \
-    -DPOOLING_FUZZ=OFF
+    "${delivered_build_options[@]}"
 }
 
 # Wine headless and on its own: a prefix of ours in BUILD, no debug

@@ -19,9 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The compiler's own runtime (libgcc, libstdc++, winpthread) linked into
 # every module, so a plug-in needs no DLL beyond the system's and the
-# host's: the .mexw64 file is all a user copies.
+# host's: the .mexw64 file is all a user copies. And no link time in the
+# file's headers, so that two builds of the same sources are the same
+# bytes.
 foreach(kind EXE SHARED MODULE)
-  set(CMAKE_${kind}_LINKER_FLAGS_INIT -static)
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 endforeach()
 
 # CTest runs the Windows executables under wine's 64-bit loader; the path

@@ -153,7 +153,11 @@ function(add_standin_plugin_target target file_name kernel_dir entry_source trac
   add_library(${target} MODULE ${entry_source} ${POOLING_FRONT_SOURCES})
   target_include_directories(${target} PRIVATE ${POOLING_FRONT_DIR} ${kernel_dir})
   target_link_libraries(${target} PRIVATE pooling_core standin_mx standin_mex)
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${file_name} SUFFIX ${POOLING_MEX_SUFFIX})
+  # No run path to the stand-in's libraries: a host loads a plug-in into a
+  # process that has its own libmx and libmex, and a path of the build
+  # would make the files differ from folder to folder.
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${file_name} SUFFIX ${POOLING_MEX_SUFFIX}
+    SKIP_BUILD_RPATH ON)
   pooling_set_trace(${target} ${trace})
   pooling_hide_all_but_entry(${target})
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT POOLING_SANITIZE)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need
 # and this machine lacks. Installs nothing when all of it is there.
-# Usage: bash scripts/install_deps.sh [bench|reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...|installed PATTERN|restore FILE]
+# Usage: bash scripts/install_deps.sh [bench|reliability|package|deb|cpu-levels|aarch64|windows|release|releases|compiler PACKAGE...|installed PATTERN|restore FILE]
 #   (none): what scripts/test.sh needs.
 #   bench: also the peer libraries the stand-in benchmark sets beside the
 #   plug-ins (scripts/bench.sh): XNNPACK with its thread pool's header, and
@@ -18,6 +18,10 @@
 #   windows: only what the Windows cross build and its tests under wine
 #   need (scripts/test_windows.sh): mingw-w64 with the posix thread model,
 #   its binutils, GoogleTest's sources and wine.
+#   release: only what makes the MATLAB archives and checks them as
+#   unpacked (scripts/release.sh): the Linux build and its tests, the
+#   Windows cross build and wine, zip and unzip, and octave-cli for the
+#   help.
 #   releases: only what makes root file systems of other Debian releases
 #   (scripts/test_releases.sh): debootstrap, the archive's keys, git.
 #   compiler PACKAGE...: what scripts/test.sh needs, and the packages named
@@ -48,6 +52,9 @@ deb_tools=(dpkg-dev build-essential debhelper dh-octave)
 # no display (the demonstration's pictures, the test of the package's demos).
 packages=("${build_tools[@]}" binutils libgtest-dev libbenchmark-dev git
           "${octave_tools[@]}" "${deb_tools[@]}" gnuplot-nox)
+# The Windows cross build and its runs under wine.
+windows_tools=(cmake make libgtest-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+               wine64 wine)
 # The benchmark's peers, each optional.
 bench_peers=(libxnnpack-dev libpthreadpool-dev libdnnl-dev)
 case "${1:-}" in
@@ -66,8 +73,9 @@ case "${1:-}" in
   # The cross compiler brings the cross binutils and the target's C and C++
   # libraries; GoogleTest is built for the target from libgtest-dev's sources.
   aarch64) packages=(cmake make libgtest-dev g++-aarch64-linux-gnu qemu-user) ;;
-  windows) packages=(cmake make libgtest-dev g++-mingw-w64-x86-64-posix
-                     binutils-mingw-w64-x86-64 wine64 wine) ;;
+  windows) packages=("${windows_tools[@]}") ;;
+  release) packages=("${build_tools[@]}" binutils libgtest-dev "${windows_tools[@]}" zip unzip
+                     octave) ;;
   releases) packages=(debootstrap debian-archive-keyring git) ;;
   compiler) packages+=("${@:2}") ;;
   installed)
@@ -84,7 +92,7 @@ case "${1:-}" in
       { echo "usage: bash scripts/install_deps.sh restore FILE" >&2; exit 2; }
     packages=($(awk '{ print $1 }' "$2")) ;;
   "") ;;
-  *) echo "usage: bash scripts/install_deps.sh [bench|reliability|package|deb|cpu-levels|aarch64|windows|releases|compiler PACKAGE...|installed PATTERN|restore FILE]" >&2
+  *) echo "usage: bash scripts/install_deps.sh [bench|reliability|package|deb|cpu-levels|aarch64|windows|release|releases|compiler PACKAGE...|installed PATTERN|restore FILE]" >&2
      exit 2 ;;
 esac
 

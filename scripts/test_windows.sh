@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/levels.sh
+. scripts/windows.sh
 
 bash scripts/install_deps.sh windows
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -18,27 +19,11 @@ build=${1:-build-windows}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
-# Wine headless and on its own: a prefix of ours in the build folder, no
-# debug chatter, no Mono or Gecko installers, no display, and no crash
-# debugger, without which a crashing program exits 0.
-export WINEPREFIX="$build/wine-prefix"
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
-
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DPOOLING_WARNINGS_AS_ERRORS=ON -DPOOLING_BENCHMARKS=OFF
+windows_configure "$build"
 cmake --build "$build" -j "$jobs"
 
-# Started ahead, with no pipe of ours, and kept up for the whole run: a
-# wineserver started by a test inherits CTest's output pipe, and CTest then
-# waits for it, at worst for good.
-mkdir -p "$WINEPREFIX"
-trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
-timeout 120 wineserver -p </dev/null >/dev/null 2>&1
-timeout 300 wineboot -i </dev/null >/dev/null 2>&1
-timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
+trap wine_stop EXIT
+wine_start "$build"
 
 # The widest level of the build's table that this processor runs, asked
 # of the host's GCC by the level's name (GCC 12 and later), as the

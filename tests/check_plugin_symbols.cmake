@@ -1,5 +1,5 @@
 # Usage: cmake -DNM=nm -DPLUGIN=file [-DSIZE_CALL_SUFFIX=_700] [-DEMPTY_PLUGIN=file]
-#              -P check_plugin_symbols.cmake
+#              [-DOBJDUMP=objdump -DNEEDED=libmx.so;libmex.so] -P check_plugin_symbols.cmake
 # NM is the nm of the toolchain that built PLUGIN (in a cross build, the
 # cross nm).
 # SIZE_CALL_SUFFIX is what the host header appends to the size calls: _700
@@ -8,18 +8,21 @@
 # own tool (Octave's mkoctfile), which may put symbols of its own into
 # every plug-in; PLUGIN must then export those too, and mexFunction, and
 # nothing else. Without it, mexFunction alone.
+# NEEDED: the libraries PLUGIN must need, exactly (read with OBJDUMP), and
+# no symbol version of any library (no GLIBC_2.x, GLIBCXX_3.4.x), so that
+# it loads on a Linux of any age: what a plug-in delivered built needs.
 set(allowed_imports
   mexErrMsgTxt mxCreateNumericArray${SIZE_CALL_SUFFIX} mxGetClassID mxGetData
   mxGetDimensions${SIZE_CALL_SUFFIX} mxGetNumberOfDimensions${SIZE_CALL_SUFFIX} mxIsClass
   mxIsComplex mxIsSparse)
 
-# The names nm lists in `file` with `nm_option` whose lines match
-# `pattern` (one capture group: the name), sorted.
-function(dynamic_symbols file nm_option pattern out)
-  execute_process(COMMAND ${NM} -D ${nm_option} ${file} OUTPUT_VARIABLE listing
-    RESULT_VARIABLE status)
+# The names a command lists: capture group 1 of each line of its output
+# that matches `pattern`, sorted.
+function(listed_names out pattern)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "`${NM} -D ${nm_option} ${file}` failed")
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "`${command}` failed")
   endif()
   string(REGEX MATCHALL "[^\n]+" lines "${listing}")
   set(names)
@@ -33,11 +36,11 @@ function(dynamic_symbols file nm_option pattern out)
 endfunction()
 
 set(export_pattern " [TDBRVWiu] ([^ ]+)$")
-dynamic_symbols(${PLUGIN} --defined-only "${export_pattern}" exports)
+listed_names(exports "${export_pattern}" ${NM} -D --defined-only ${PLUGIN})
 set(expected_exports mexFunction)
 set(expected_what "mexFunction alone")
 if(EMPTY_PLUGIN)
-  dynamic_symbols(${EMPTY_PLUGIN} --defined-only "${export_pattern}" host_tool_exports)
+  listed_names(host_tool_exports "${export_pattern}" ${NM} -D --defined-only ${EMPTY_PLUGIN})
   list(APPEND expected_exports ${host_tool_exports})
   list(REMOVE_DUPLICATES expected_exports)
   list(SORT expected_exports)
@@ -47,9 +50,23 @@ if(NOT exports STREQUAL expected_exports)
   message(FATAL_ERROR "${PLUGIN} exports [${exports}], not ${expected_what}")
 endif()
 
-dynamic_symbols(${PLUGIN} --undefined-only " U (mx[A-Za-z0-9_]+|mex[A-Za-z0-9_]+)" host_imports)
+listed_names(host_imports " U (mx[A-Za-z0-9_]+|mex[A-Za-z0-9_]+)" ${NM} -D --undefined-only ${PLUGIN})
 list(SORT allowed_imports)
 if(NOT host_imports STREQUAL allowed_imports)
   message(FATAL_ERROR "${PLUGIN} imports [${host_imports}] from the host, expected [${allowed_imports}]")
 endif()
-message(STATUS "${PLUGIN}: exports ${exports}, imports ${host_imports}")
+
+if(NEEDED)
+  listed_names(needed "^ +NEEDED +([^ ]+)$" ${OBJDUMP} -p ${PLUGIN})
+  list(SORT NEEDED)
+  if(NOT needed STREQUAL NEEDED)
+    message(FATAL_ERROR "${PLUGIN} needs [${needed}], expected [${NEEDED}]")
+  endif()
+  # objdump's "Version References:", a line per library asked for versions.
+  listed_names(versioned "^ +required from ([^ ]+):$" ${OBJDUMP} -p ${PLUGIN})
+  if(versioned)
+    message(FATAL_ERROR "${PLUGIN} asks for symbol versions of [${versioned}]")
+  endif()
+  set(needed_what "; needs ${needed}, no symbol versions")
+endif()
+message(STATUS "${PLUGIN}: exports ${exports}, imports ${host_imports}${needed_what}")

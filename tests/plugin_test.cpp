@@ -17,7 +17,7 @@
 namespace {
 
 mex_entry plugin(const pooling_kernel& k) {
-    static const std::vector<mex_entry> entries = POOLING_LOADED_PLUGINS(_PLUGIN);
+    static const std::vector<mex_entry> entries = POOLING_DELIVERED_PLUGINS();
     return entries[kernel_index(k)];
 }
 

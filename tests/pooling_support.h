@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -57,15 +58,35 @@ inline standin_result call_plugin(mex_entry entry, int nlhs,
     return r;
 }
 
+// The plug-in files a test loads: those the build made, or, with
+// POOLING_PLUGIN_DIR set, the files of the same names in that folder, so
+// that the suite runs on plug-ins built apart from it (a release
+// archive's, as unpacked).
+inline std::vector<mex_entry> load_plugins(const std::vector<const char*>& built_files,
+                                           bool from_plugin_dir) {
+    const char* folder = from_plugin_dir ? std::getenv("POOLING_PLUGIN_DIR") : nullptr;
+    std::vector<mex_entry> loaded;
+    for (const char* built_file : built_files) {
+        const std::string built = built_file;
+        std::string file = built;
+        if (folder != nullptr && *folder != '\0') {
+            const size_t slash = built.find_last_of("/\\");
+            file = std::string(folder) + "/" + built.substr(slash == std::string::npos ? 0 : slash + 1);
+        }
+        loaded.push_back(standin_load_plugin(file.c_str()));
+    }
+    return loaded;
+}
+
 // Each registry row's plug-in file, loaded once: <COMMAND>_PLUGIN, or with
-// another suffix the copies CMake names so (such as _TRACED_PLUGIN).
-#define POOLING_LOADED_PLUGINS(suffix)                                              \
-    [] {                                                                            \
-        std::vector<mex_entry> loaded;                                              \
-        for (const char* file : std::vector<const char*> POOLING_PLUGIN_FILES(suffix)) \
-            loaded.push_back(standin_load_plugin(file));                            \
-        return loaded;                                                              \
-    }()
+// another suffix the copies CMake names so (such as _TRACED_PLUGIN), as
+// built.
+#define POOLING_LOADED_PLUGINS(suffix) \
+    load_plugins(std::vector<const char*> POOLING_PLUGIN_FILES(suffix), false)
+// The plug-ins as delivered (<COMMAND>_PLUGIN), from POOLING_PLUGIN_DIR
+// when it is set.
+#define POOLING_DELIVERED_PLUGINS() \
+    load_plugins(std::vector<const char*> POOLING_PLUGIN_FILES(_PLUGIN), true)
 
 // Everything written to standard error (file descriptor 2) while `run`
 // runs.

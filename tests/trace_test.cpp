@@ -17,12 +17,14 @@ namespace {
 
 struct plugins {
     const pooling_kernel& kernel;
-    mex_entry normal, traced;  // normal: as configured, so traced too with POOLING_TRACE
+    // normal: as configured, so traced too with POOLING_TRACE (or from
+    // POOLING_PLUGIN_DIR, when set)
+    mex_entry normal, traced;
 };
 
 // Both builds of a registry row's plug-in.
 plugins plugins_of(const pooling_kernel& kernel) {
-    static const std::vector<mex_entry> normal = POOLING_LOADED_PLUGINS(_PLUGIN);
+    static const std::vector<mex_entry> normal = POOLING_DELIVERED_PLUGINS();
     static const std::vector<mex_entry> traced = POOLING_LOADED_PLUGINS(_TRACED_PLUGIN);
     return {kernel, normal[kernel_index(kernel)], traced[kernel_index(kernel)]};
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package built from the Octave package: its name,
 # version and dependencies, and that it holds exactly the commands with
-# their help files beside them and the package's own records.
+# their help files beside them, the package's Contents.m and its own records.
 # Usage: bash tests/package/check_deb.sh DEB_DIR TARBALL
 #   DEB_DIR holds the one octave-NAME_*.deb to check, built on this
 #   machine; TARBALL the Octave package it was built from (for its name and
@@ -47,7 +47,8 @@ expect Depends "$depends" "(^|, )$octave_abi(,|\$)"
 # Every regular file, folders left out, against the list of what belongs.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
 arch_dir="usr/lib/[a-z0-9_-]+/octave/packages/$name-$version/[a-z0-9_]+-[a-z0-9_-]+-api-v[0-9]+"
-info_dir="usr/share/octave/packages/$name-$version/packinfo"
+package_dir="usr/share/octave/packages/$name-$version"
+info_dir="$package_dir/packinfo"
 # The package's commands, as its Makefile builds them: each one's help
 # file and .mex.
 commands=$(tar -xzOf "$tarball" --wildcards '*/src/plugins.mk' | sed -n 's/^PLUGINS := //p')
@@ -56,7 +57,9 @@ expected=()
 for command in $commands; do
   expected+=("$arch_dir/$command\.m" "$arch_dir/$command\.mex")
 done
-expected+=(
+# Contents.m, with doc-cache, the index of its help that pkg install
+# writes for a folder holding .m files.
+expected+=("$package_dir/Contents\.m" "$package_dir/doc-cache"
   "$info_dir/CITATION" "$info_dir/DESCRIPTION" "$info_dir/INDEX" "$info_dir/NEWS"
   "usr/share/doc/octave-$name/NEWS" "usr/share/doc/octave-$name/changelog\.Debian\.gz"
   "usr/share/doc/octave-$name/copyright")
@@ -71,7 +74,8 @@ for pattern in "${expected[@]}"; do
   expect "the file list" "$files" "^$pattern\$"
 done
 # The help files sit in one folder with their .mex files.
-[ "$(grep -E '\.(m|mex)$' <<< "$files" | xargs -n1 dirname | sort -u | wc -l)" -eq 1 ] || {
+[ "$(grep -E "/($(tr ' ' '|' <<< "$commands"))\.(m|mex)\$" <<< "$files" | xargs -n1 dirname |
+     sort -u | wc -l)" -eq 1 ] || {
   echo "$deb: the .mex and help files are not in one folder" >&2; failures=$((failures + 1)); }
 
 if [ "$failures" -ne 0 ]; then

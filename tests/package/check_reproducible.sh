@@ -16,17 +16,13 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 scratch=$(realpath "$scratch")
 
+. "$(dirname "$0")/../copy_tree.sh"
+
 # One build: a copy of the tree made under UMASK, its tarball, the .deb.
 build() {  # build NAME UMASK
   local copy=$scratch/$1/tree
-  mkdir -p "$copy"
   (umask "$2"
-   cd "$source_dir"
-   # Tracked and new files, as they are now; as in a clone made then under
-   # that umask, each file's time is now and its mode the umask's.
-   git ls-files -z --cached --others --exclude-standard \
-     | while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done \
-     | tar --null -T - -cf - | tar -xf - -C "$copy" --touch --no-same-permissions
+   copy_tree "$source_dir" "$copy"
    cmake -S "$copy" -B "$copy/build" -DBUILD_TESTING=OFF -DPOOLING_BENCHMARKS=OFF \
      -DPOOLING_REQUIRE_OCTAVE=ON
    cmake --build "$copy/build" --target octave_package

@@ -3,7 +3,8 @@
 # test's own, so that neither the real user's Octave nor a package
 # installed for the machine or the user is seen or touched: pkg install,
 # the whole Octave suite, the package's own tests and its demos after pkg
-# load, its citation and description, pkg uninstall, and nothing left.
+# load, its citation, description and folder help (Contents.m), pkg
+# uninstall, and nothing left.
 # Every Octave session points pkg at that folder (POOLING_PACKAGE_DIR,
 # tests/package/use_test_packages.m). A decoy package of the same name,
 # installed for the scratch home's user beforehand, must come out of it
@@ -90,10 +91,12 @@ else
   "${octave[@]}" "$here/run_package_demos.m" "$name"
 fi
 
-echo "== citation $name, and the description pkg describe shows"
+echo "== citation $name, the description pkg describe shows, help $name-$version (Contents.m)"
 "${octave[@]}" --eval "$use_test_packages pkg load $name;
   text = evalc ('citation $name');
   assert (! isempty (strfind (text, 'version $version')), 'citation $name printed: %s', text);
+  text = evalc ('help $name-$version');
+  assert (! isempty (strfind (text, 'Version $version')), 'help $name-$version printed: %s', text);
   desc = pkg ('describe', '$name');
   assert (isempty (strfind (desc{1}.description, '  ')), 'doubled spaces: %s', desc{1}.description);"
 

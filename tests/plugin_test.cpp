@@ -370,6 +370,7 @@ void run_value_cases() {
     }
 }
 
+TEST(Values, NamedCasesRead) { expect_worked_cases_read(); }
 TEST(Values, NamedCasesSingle) { run_value_cases<float>(); }
 TEST(Values, NamedCasesDouble) { run_value_cases<double>(); }
 

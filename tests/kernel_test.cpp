@@ -161,7 +161,7 @@ TEST(Kernels, WorkedCasesReaderMarkersAndBadLines) {
     const std::string file = ::testing::TempDir() + "worked_cases_reader.txt";
     {
         std::ofstream out(file);
-        out << "# a comment\n"
+        out << "# a comment\n\n"
                "Mincar | markers | 6 1 | lowest highest Inf -Inf NaN -0 | 3 1 | highest Inf | 1 3\n"
                "Mincar | not a word | 1 1 | infinity | 1 1 | 1 | 1\n"
                "Mincar | a field short | 1 1 | 1 | 1 1 | 1\n"
@@ -170,10 +170,10 @@ TEST(Kernels, WorkedCasesReaderMarkersAndBadLines) {
     }
     std::vector<std::string> errors;
     const std::vector<worked_case> cases = read_worked_cases(file, errors);
-    EXPECT_EQ(errors, (std::vector<std::string>{file + ":3: not a case", file + ":4: not a case",
-                                                file + ":5: not a case"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{file + ":4: not a case", file + ":5: not a case",
+                                                file + ":6: not a case"}));
     ASSERT_EQ(cases.size(), 2u);
-    EXPECT_EQ(cases[0].line, 2);
+    EXPECT_EQ(cases[0].line, 3);
     EXPECT_EQ(cases[1].what, "after them");
     const std::vector<float> x = in_type<float>(cases[0].x);
     const float inf = std::numeric_limits<float>::infinity();

@@ -14,7 +14,7 @@
 %!test
 %! file = [tempname() ".txt"];
 %! fid = fopen (file, "w");
-%! fprintf (fid, "# a comment\n");
+%! fprintf (fid, "# a comment\n\n");
 %! fprintf (fid, "Mincar | markers | 6 1 | lowest highest Inf -Inf NaN -0 | 3 1 | highest Inf | 1 3\n");
 %! fprintf (fid, "Mincar | not a word | 1 1 | infinity | 1 1 | 1 | 1\n");
 %! fprintf (fid, "Mincar | a field short | 1 1 | 1 | 1 1 | 1\n");
@@ -23,8 +23,8 @@
 %! fclose (fid);
 %! [cases, errors] = worked_cases (file);
 %! unlink (file);
-%! assert (errors, {sprintf("%s:3: not a case", file), sprintf("%s:4: not a case", file), ...
-%!                  sprintf("%s:5: not a case", file)});
+%! assert (errors, {sprintf("%s:4: not a case", file), sprintf("%s:5: not a case", file), ...
+%!                  sprintf("%s:6: not a case", file)});
 %! assert ({cases.what}, {"markers", "after them"});
 %! for cls = {"single", "double"}
 %!   [x, ~, values] = worked_case_in (cases(1), cls{1});

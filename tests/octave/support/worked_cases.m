@@ -12,7 +12,7 @@ function [cases, errors] = worked_cases (file)
     here = fileparts (mfilename ("fullpath"));
     file = fullfile (here, "..", "..", "fixtures", "worked_cases.txt");
   endif
-  lines = strsplit (fileread (file), "\n");
+  lines = strsplit (fileread (file), "\n", "collapsedelimiters", false);
   cases = struct ("command", {}, "what", {}, "dims", {}, "x", {}, ...
                   "pooling_shape", {}, "values", {}, "idxs", {});
   errors = {};

@@ -157,9 +157,9 @@ inline instruction_level start_level(const processor_facts& processor) {
 // blends takes the level below one with VEX blends where the processor
 // prefers the SSE4.1 blends, unless the band walk takes the call at the
 // wider level in single precision: that walk does twice the windows per
-// instruction, its value step one instruction (a max), which outweighs its VEX blends (on a
-// Skylake-SP class Xeon, 2x2, 3x3 and 4x4 single ran faster at x86-64-v3,
-// double at x86-64-v2 or level; docs/benchmarks.md). Elsewhere the two
+// instruction, its value step one instruction (a max), which outweighs
+// its VEX blends (on a Skylake-SP class Xeon, 2x2, 3x3 and 4x4 single ran
+// faster at x86-64-v3, double at x86-64-v2 or level; docs/benchmarks.md). Elsewhere the two
 // levels' walks do the same work at the same vector width. A traced build
 // takes the baseline's plain walk alone. Where the processor's 512-bit
 // units are full width (processor_facts), a call takes the processor's

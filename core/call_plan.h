@@ -57,7 +57,7 @@ inline constexpr bool band_vectors_are_arm = POOLING_ARM_BAND != 0;
 // 32-byte vectors for every kernel and type; in x86-64-v2's 16-byte ones
 // for single precision and the kernels whose visit does not blend
 // (Kernel::visit_blends). There the SSE form of a blend (its mask in xmm0,
-// a copy of a register for most operations) costs the band's max more
+// a copy of a register for most operations) costs the band's select more
 // than the plain walk's, and in double the plain walk's own vectors keep
 // up. In ARM's, for every kernel and type but a blending kernel's 4x4
 // windows and its 3x3 single ones, where the plain walk is as fast.
@@ -157,9 +157,9 @@ inline instruction_level start_level(const processor_facts& processor) {
 // blends takes the level below one with VEX blends where the processor
 // prefers the SSE4.1 blends, unless the band walk takes the call at the
 // wider level in single precision: that walk does twice the windows per
-// instruction, its value step a max, which outweighs its VEX blends (on a
-// Skylake-SP class Xeon, 2x2, 3x3 and 4x4 single ran faster at x86-64-v3,
-// double at x86-64-v2 or level; docs/benchmarks.md). Elsewhere the two
+// instruction, its value step one instruction (a max), which outweighs
+// its VEX blends (on a Skylake-SP class Xeon, 2x2, 3x3 and 4x4 single ran
+// faster at x86-64-v3, double at x86-64-v2 or level; docs/benchmarks.md). Elsewhere the two
 // levels' walks do the same work at the same vector width. A traced build
 // takes the baseline's plain walk alone. Where the processor's 512-bit
 // units are full width (processor_facts), a call takes the processor's

@@ -23,6 +23,7 @@ inline void trace_line(const char* format, ...) {
     va_end(arguments);
 }
 
-// Written when a window ends with nothing chosen (max pooling over a
-// window of NaN, -Inf or the lowest finite value).
+// Written when a window of a kernel that chooses an element ends with
+// nothing chosen (for the max, a window of NaN, -Inf and the lowest
+// finite value).
 inline constexpr char trace_no_choice_line[] = "unchosen\n";

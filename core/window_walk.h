@@ -12,7 +12,7 @@
 
 template <typename T>
 struct window_state {
-    T m;          // running result: the maximum so far, or the running sum
+    T m;          // running result: the chosen value so far, or the running sum
     int32_t idx;  // chosen position; a kernel starts it at -1, "none chosen"
 };
 
@@ -96,14 +96,16 @@ inline void prefetch_lines_ahead(const T* p, int32_t elements, int32_t ahead) {
 #else
 #define POOLING_SCALAR_LOOP
 #endif
-// Whether the lanes' max, value > m ? value : m, is one instruction: x86's
-// MAXPS and MAXPD are exactly it (their second operand where either is
-// NaN, and of two zeros). 64-bit ARM's FMAX and FMAXNM are not (a NaN, and
-// +0 of -0 and +0), so there the max is a select on a comparison too.
+// Whether a select of the larger or smaller of two lanes on their ordered
+// comparison (value > m ? value : m, or value < m ? value : m) is one
+// instruction: x86's MAXPS, MAXPD, MINPS and MINPD are exactly it (their
+// second operand where either is NaN, and of two zeros). 64-bit ARM's
+// FMAX, FMIN, FMAXNM and FMINNM are not (a NaN, and of -0 and +0), so
+// there it is a select on a comparison too.
 #if defined(__x86_64__) || defined(__i386__)
-inline constexpr bool lanes_max_is_one_instruction = true;
+inline constexpr bool lanes_ordered_select_is_one_instruction = true;
 #else
-inline constexpr bool lanes_max_is_one_instruction = false;
+inline constexpr bool lanes_ordered_select_is_one_instruction = false;
 #endif
 template <typename T, int bytes>
 struct lanes {

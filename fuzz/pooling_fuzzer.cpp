@@ -11,14 +11,15 @@
 //
 // An input is read byte by byte from the front; bytes past its end read
 // as 0:
-//   the plug-in and the level its call takes: the byte modulo the number
-//     of plug-ins, P, the plug-in (its row in plugins.list, from 0: 0
-//     Krestal, 1 Lumbrin); the byte divided by P, modulo 1 + the number of
-//     levels, the copy called: 0 the plug-in as delivered, whose calls take the
-//     widest level this processor runs, 1 + L its copy pinned to level L
-//     (x86-64, x86-64-v2, x86-64-v3, ...), or, where this processor or
-//     build lacks that level, to the widest below it that runs here (the
-//     baseline always does);
+//   the plug-in and the level its call takes: the byte modulo 16, the
+//     plug-in (its row in plugins.list, from 0: 0 Krestal, 1 Lumbrin; a
+//     byte naming no row is no call), so that a new row of plugins.list
+//     leaves every input calling what it called; the byte divided by 16,
+//     modulo 1 + the number of levels, the copy called: 0 the plug-in as
+//     delivered, whose calls take the widest level this processor runs,
+//     1 + L its copy pinned to level L (x86-64, x86-64-v2, x86-64-v3,
+//     ...), or, where this processor or build lacks that level, to the
+//     widest below it that runs here (the baseline always does);
 //   nlhs % 8, nrhs % 5;
 //   for each argument: class % 16, flags (1 complex, 2 sparse), number of
 //     sizes % 7, each size (below 0xF0 the size itself, else one of
@@ -122,8 +123,19 @@ struct argument {
 // [1 + L] the one pinned to level L.
 constexpr int plugin_copies = 1 + instruction_level_count;
 
-// The copy an input asks for (its first byte divided by the number of
-// plug-ins), moved down to a level that runs here.
+// The rows of plugins.list an input's first byte can name, fixed so that
+// a new row changes no input's meaning.
+constexpr int plugin_rows_named = 16;
+#define POOLING_COUNT_ROW(command, upper, folder, extra) +1
+static_assert(0 POOLING_KERNEL_ROWS(POOLING_COUNT_ROW, ) <= plugin_rows_named,
+              "the input's first byte names at most 16 plug-ins");
+#undef POOLING_COUNT_ROW
+
+// The row an input's first byte names, which may be past plugins.list.
+size_t named_row(uint8_t first) { return static_cast<size_t>(first % plugin_rows_named); }
+
+// The copy an input asks for (its first byte divided by 16), moved down to
+// a level that runs here.
 int runnable_copy(int asked) {
     if (asked == 0) return 0;
     int level = asked - 1;
@@ -217,9 +229,8 @@ void fill(mxArray* a, mxClassID class_id, byte_reader& in) {
 call read_call(byte_reader& in) {
     call c;
     const uint8_t first = in.next();
-    const size_t kernel_count = pooling_kernels().size();
-    c.kernel = first % kernel_count;
-    c.copy = runnable_copy(static_cast<int>((first / kernel_count) % plugin_copies));
+    c.kernel = named_row(first);
+    c.copy = runnable_copy((first / plugin_rows_named) % plugin_copies);
     c.nlhs = in.next() % 8;
     c.args.resize(in.next() % 5);
     for (size_t position = 0; position < c.args.size(); ++position) {
@@ -461,6 +472,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 0 && named_row(data[0]) >= pooling_kernels().size()) return 0;
     byte_reader in{data, size};
     call c = read_call(in);
     std::vector<const mxArray*> inputs;

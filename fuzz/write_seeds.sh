@@ -2,9 +2,10 @@
 # Writes the seed corpus: one file per kind of call, in the input layout
 # that fuzz/pooling_fuzzer.cpp describes. Only needed when that layout
 # changes; the seeds themselves are kept in fuzz/corpus.
-# Each seed names its plug-in and copy (0 as delivered, 1, 2 or 3 pinned
-# to x86-64, x86-64-v2 or x86-64-v3), which give its first byte (the
-# plug-in's row in plugins.list plus their number times the copy); then
+# Each seed names its plug-in and copy (0 as delivered, 1, 2, 3 or 4
+# pinned to x86-64, x86-64-v2, x86-64-v3 or x86-64-v4), which give its
+# first byte (the plug-in's row in plugins.list plus 16 times the copy, so
+# that a new row of plugins.list changes no seed); then
 # the bytes: nlhs, nrhs; per argument class
 # (06 double, 07 single, 01 cell, ...), flags (1 complex, 2 sparse),
 # number of sizes, the sizes (f0..ff: large sizes), nzmax-1 if sparse;
@@ -18,7 +19,7 @@ seed() {
   local row
   for row in "${!plugins[@]}"; do
     if [ "${plugins[row]}" = "$2" ]; then
-      printf "$(printf '\\x%02x' $((row + ${#plugins[@]} * $3)))$4" > "$1"
+      printf "$(printf '\\x%02x' $((row + 16 * $3)))$4" > "$1"
       return
     fi
   done

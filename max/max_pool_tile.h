@@ -46,7 +46,7 @@ struct max_pooling {
     // is NaN, and of -0 and +0), so only the code is a select. Its
     // comparison is on the new maximum, so that the compiler does not
     // share one comparison for both and turn the max into a select. Where
-    // the max is a select anyway (lanes_max_is_one_instruction, 64-bit
+    // the max is a select anyway (lanes_ordered_select_is_one_instruction, 64-bit
     // ARM), both selects share the one comparison.
     template <typename T, typename V, typename C>
     static void start_lanes(V& m, C& code) {
@@ -56,7 +56,7 @@ struct max_pooling {
 
     template <typename T, typename V, typename C>
     static void visit_lanes(V& m, C& code, const V& value, const C& c) {
-        if constexpr (lanes_max_is_one_instruction) {
+        if constexpr (lanes_ordered_select_is_one_instruction) {
             const V before = m;
             m = value > before ? value : before;
             code = m > before ? c : code;

@@ -166,7 +166,8 @@ void compare_with_plain_walk(instruction_level level, const pooling_kernel& kern
 // window below them, a last group without a partner, in a band of one
 // column or several, columns too short for a group; and offsets near the
 // int32 limit. Each on several kinds of data: NaN, both infinities, both
-// zeros and the lowest value common, ties, all NaN, one NaN kind in a mean.
+// zeros and the lowest value common, ties, all NaN, all the kernel's edge
+// values (edge_values), one NaN kind in a mean.
 struct band_case {
     const char* what;
     int32_t window_rows, extra_rows, window_cols, extra_cols, tile_count;
@@ -210,6 +211,7 @@ const eight_rows_case eight_rows_cases[] = {{8, 1}, {2, 3}, {2, 5}, {6, 1}, {6, 
 template <typename T>
 void compare_band_cases(instruction_level level, const pooling_kernel& kernel, uint64_t seed) {
     std::mt19937_64 rng(seed);
+    const std::vector<T> edge = kernel.in_type<T>().edge_values();
     // One shape over P x P windows, on every kind of data; false after a
     // fatal failure.
     const auto compare_on_data = [&](const char* what, const tile_case& c, int32_t P) {
@@ -224,9 +226,8 @@ void compare_band_cases(instruction_level level, const pooling_kernel& kernel, u
                     case 1: v = random_value<T>(rng, 40); break;
                     case 2: v = random_value<T>(rng, 90); break;
                     case 3: v = random_nan<T>(rng); break;  // all NaN: no choice
-                    case 4:  // the lowest value and -Inf: no choice either
-                        v = rng() % 2 ? -std::numeric_limits<T>::infinity()
-                                      : std::numeric_limits<T>::lowest();
+                    case 4:  // the kernel's edge values: for a max, no choice either
+                        v = edge[rng() % edge.size()];
                         break;
                     default:  // one kind of NaN, which a mean must yield
                         v = rng() % 4 == 0 ? one_nan : random_value<T>(rng, 0);

@@ -5,8 +5,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -148,7 +151,40 @@ void run_worked_cases() {
     }
 }
 
+TEST(Kernels, WorkedCasesRead) { expect_worked_cases_read(); }
 TEST(Kernels, WorkedCasesSingle) { run_worked_cases<float>(); }
 TEST(Kernels, WorkedCasesDouble) { run_worked_cases<double>(); }
+
+// The reader: every marker in the call's class, and a line that is not a
+// case (a word no marker, a field short) fails alone.
+TEST(Kernels, WorkedCasesReaderMarkersAndBadLines) {
+    const std::string file = ::testing::TempDir() + "worked_cases_reader.txt";
+    {
+        std::ofstream out(file);
+        out << "# a comment\n\n"
+               "Mincar | markers | 6 1 | lowest highest Inf -Inf NaN -0 | 3 1 | highest Inf | 1 3\n"
+               "Mincar | not a word | 1 1 | infinity | 1 1 | 1 | 1\n"
+               "Mincar | a field short | 1 1 | 1 | 1 1 | 1\n"
+               "Mincar | hexadecimal | 1 1 | 0x10 | 1 1 | 1 | 1\n"
+               "Mincar | after them | 1 1 | 2.5e0 | 1 1 | 2.5 | 1\n";
+    }
+    std::vector<std::string> errors;
+    const std::vector<worked_case> cases = read_worked_cases(file, errors);
+    EXPECT_EQ(errors, (std::vector<std::string>{file + ":4: not a case", file + ":5: not a case",
+                                                file + ":6: not a case"}));
+    ASSERT_EQ(cases.size(), 2u);
+    EXPECT_EQ(cases[0].line, 3);
+    EXPECT_EQ(cases[1].what, "after them");
+    const std::vector<float> x = in_type<float>(cases[0].x);
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(x[0], std::numeric_limits<float>::lowest());
+    EXPECT_EQ(x[1], std::numeric_limits<float>::max());
+    EXPECT_EQ(x[2], inf);
+    EXPECT_EQ(x[3], -inf);
+    EXPECT_TRUE(std::isnan(x[4]));
+    EXPECT_TRUE(same_bits(x[5], -0.0f));
+    EXPECT_EQ(in_type<double>(cases[0].values)[0], std::numeric_limits<double>::max());
+    std::remove(file.c_str());
+}
 
 }  // namespace

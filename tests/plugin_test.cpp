@@ -257,6 +257,30 @@ TEST(Support, CallPluginSeesArraysLeftBehind) {
                             "a failed call created arrays");
 }
 
+// For a kernel that chooses an element (chooses_element): each window's
+// index names an element of its own tile, whose bits are its value, or,
+// with nothing chosen, the element just before that tile. A property
+// that holds whatever the kernel chooses, checked without its reference.
+template <typename T>
+void expect_values_at_indices(const std::vector<int64_t>& dims4, const std::vector<T>& x,
+                              int64_t prows, int64_t pcols, const pooled<T>& out,
+                              const std::string& what) {
+    const int64_t tile_size = dims4[0] * dims4[1];
+    const int64_t tile_windows =
+        ((dims4[0] + prows - 1) / prows) * ((dims4[1] + pcols - 1) / pcols);
+    for (size_t i = 0; i < out.idxs.size(); ++i) {
+        const int64_t before_tile = static_cast<int64_t>(i) / tile_windows * tile_size;
+        const int64_t idx = static_cast<int64_t>(out.idxs[i]);
+        ASSERT_TRUE(idx >= before_tile && idx <= before_tile + tile_size)
+            << what << ", window " << i << ": index " << idx << " outside its tile";
+        if (idx > before_tile) {
+            EXPECT_TRUE(same_bits(x[static_cast<size_t>(idx - 1)], out.values[i]))
+                << what << ", window " << i << ": value " << out.values[i] << ", x(" << idx
+                << ") " << x[static_cast<size_t>(idx - 1)];
+        }
+    }
+}
+
 // ---------------------------------------------------------------- shapes
 
 TEST(Shapes, OverviewExample) {
@@ -275,11 +299,10 @@ TEST(Shapes, OverviewExample) {
         }
         expect_pooled(kernel.reference<float>({6, 5, 3, 2}, x, 2, 2), out.result,
                       name_of(kernel));
-        // Krestal's indices read its values back: x(idxs) is max_value(:).
-        if (kernel.command == std::string("Krestal")) {
-            for (size_t i = 0; i < out.result.idxs.size(); ++i) {
-                EXPECT_EQ(x[static_cast<size_t>(out.result.idxs[i]) - 1], out.result.values[i]);
-            }
+        // A choosing kernel's indices read its values back: x(idxs) is
+        // its values(:).
+        if (kernel.chooses_element) {
+            expect_values_at_indices<float>({6, 5, 3, 2}, x, 2, 2, out.result, name_of(kernel));
         }
     }
 }
@@ -370,6 +393,7 @@ void run_value_cases() {
     }
 }
 
+TEST(Values, NamedCasesRead) { expect_worked_cases_read(); }
 TEST(Values, NamedCasesSingle) { run_value_cases<float>(); }
 TEST(Values, NamedCasesDouble) { run_value_cases<double>(); }
 
@@ -407,15 +431,24 @@ TEST(Values, LargestPoolSizes) {
     expect_pooled(pooled<float>{{9, 8}, {5, 8}}, maxf.result, "single, largest pool below 2^31");
 }
 
-// Random shapes, pool sizes and values with planted ties, NaN, infinities
-// and signed zeros, against the oracle.
+// Random shapes, pool sizes and values with planted ties, NaN, infinities,
+// the lowest and largest finite values, signed zeros and every kernel's
+// edge values, against the oracle; and a choosing kernel's values read
+// back through its indices.
 template <typename T>
 void sweep_against_oracle(uint32_t seed) {
     std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const T specials[] = {std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::infinity(),
-                          -std::numeric_limits<T>::infinity(), std::numeric_limits<T>::lowest(),
-                          T(-0.0), T(0.0), T(1), T(1)};
+    std::vector<T> specials = {std::numeric_limits<T>::quiet_NaN(),
+                               std::numeric_limits<T>::infinity(),
+                               -std::numeric_limits<T>::infinity(),
+                               std::numeric_limits<T>::lowest(),
+                               std::numeric_limits<T>::max(),
+                               T(-0.0), T(0.0), T(1), T(1)};
+    for (const pooling_kernel& kernel : pooling_kernels()) {
+        for (T v : kernel.in_type<T>().edge_values()) specials.push_back(v);
+    }
+    const int last_special = static_cast<int>(specials.size()) - 1;
     for (int trial = 0; trial < 300; ++trial) {
         std::vector<mwSize> dims = {pick(0, 9), pick(0, 9)};
         const int extra = pick(0, 3);
@@ -426,7 +459,8 @@ void sweep_against_oracle(uint32_t seed) {
         for (mwSize s : dims) count *= static_cast<size_t>(s);
         std::vector<T> x(count);
         for (T& v : x) {
-            v = pick(0, 5) == 0 ? specials[pick(0, 7)] : static_cast<T>(pick(-20, 20)) / T(4);
+            v = pick(0, 5) == 0 ? specials[static_cast<size_t>(pick(0, last_special))]
+                                : static_cast<T>(pick(-20, 20)) / T(4);
         }
         const int prows = pick(1, dims[0] + 2), pcols = pick(1, dims[1] + 2);
         for (const pooling_kernel& kernel : pooling_kernels()) {
@@ -439,6 +473,9 @@ void sweep_against_oracle(uint32_t seed) {
             expect_pooled(kernel.reference<T>(dims4, first, static_cast<T>(prows),
                                               static_cast<T>(pcols)),
                           out.result, what.str());
+            if (kernel.chooses_element) {
+                expect_values_at_indices<T>(dims4, first, prows, pcols, out.result, what.str());
+            }
             if (::testing::Test::HasFailure()) return;
         }
     }

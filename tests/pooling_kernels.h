@@ -94,10 +94,12 @@ struct kernel_in_type {
     level_walk<T> at_level;
     reference_function<T> reference;
     call_plan_function<T> plan;
+    std::vector<T> (*edge_values)();  // the reference's (reference_window.h)
 };
 
 struct pooling_kernel {
     const char* command;  // as plugins.list names it
+    bool chooses_element;  // the reference's (reference_window.h)
     kernel_in_type<float> single_type;
     kernel_in_type<double> double_type;
 
@@ -121,14 +123,17 @@ struct pooling_kernel {
 };
 
 // A row from plugins.list: the folder's kernel <folder>_pooling, its tile
-// kernels <folder>_pool_tile<T>, and its reference <folder>_reference.
+// kernels <folder>_pool_tile<T>, and its reference <folder>_reference with
+// the facts the suites test it by.
 #define POOLING_KERNEL_IN_TYPE(folder, T)                                                  \
     kernel_in_type<T> {                                                                    \
         folder##_pool_tile<T>, walk_windows_at_level<folder##_pooling, T>,                 \
-            reference_pool<folder##_reference, T>, plan_of_call<folder##_pooling, T>       \
+            reference_pool<folder##_reference, T>, plan_of_call<folder##_pooling, T>,      \
+            folder##_reference::edge_values<T>                                             \
     }
 #define POOLING_KERNEL_ROW(command, upper, folder, extra) \
-    pooling_kernel{#command, POOLING_KERNEL_IN_TYPE(folder, float), POOLING_KERNEL_IN_TYPE(folder, double)},
+    pooling_kernel{#command, folder##_reference::chooses_element,                 \
+                   POOLING_KERNEL_IN_TYPE(folder, float), POOLING_KERNEL_IN_TYPE(folder, double)},
 
 inline const std::vector<pooling_kernel>& pooling_kernels() {
     static const std::vector<pooling_kernel> rows = {POOLING_KERNEL_ROWS(POOLING_KERNEL_ROW, )};

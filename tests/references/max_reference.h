@@ -7,10 +7,21 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "reference_window.h"
 
 struct max_reference {
+    // Its value is the element of x its index names, where it chose one.
+    static constexpr bool chooses_element = true;
+
+    // The values at its edge (with NaN, which it never chooses either): a
+    // window of them alone chooses none.
+    template <typename T>
+    static std::vector<T> edge_values() {
+        return {-std::numeric_limits<T>::infinity(), std::numeric_limits<T>::lowest()};
+    }
+
     template <typename T>
     struct state {
         T best;

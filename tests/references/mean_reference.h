@@ -10,10 +10,21 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "reference_window.h"
 
 struct mean_reference {
+    // Its value is computed, not an element of x.
+    static constexpr bool chooses_element = false;
+
+    // The values at its edge: sums of them overflow to -Inf.
+    template <typename T>
+    static std::vector<T> edge_values() {
+        return {-std::numeric_limits<T>::infinity(), std::numeric_limits<T>::lowest()};
+    }
+
     template <typename T>
     struct state {
         T sum;

@@ -17,7 +17,15 @@ bool same_bits(T a, T b) {
 //   visit(state<T>&, T value, int64_t position): one of its elements, in
 //   column-major order, position counted from its image's first element;
 //   reference_window<T> finish(const state<T>&, T prows, T pcols): what the
-//   window yields, the window's sizes as the host stores them.
+//   window yields, the window's sizes as the host stores them;
+// and two facts the suites test it by:
+//   chooses_element: whether its value is the element of x its index names
+//   (where it chose one: the index of a window with no choice points before
+//   its tile), as a max's or a min's;
+//   std::vector<T> edge_values<T>(): the special values at its edge, which
+//   the suites plant in every sweep and fill whole windows with: for a
+//   kernel that chooses, those it never chooses (its no-choice value among
+//   them), so that a window of them alone chooses none.
 template <typename T>
 struct reference_window {
     T value;

@@ -2,9 +2,15 @@
 ## The mean kernel (Lumbrin) from its definition, for pool_oracle: the sum
 ## from +0 in the class of x, in column-major order, over the full window
 ## area prows * pcols in that class; the position is the window's last
-## element's.
+## element's. Its value is computed, not an element (chooses_element
+## false); its edge values, whose sums overflow, are -Inf and -realmax.
 function reference = mean_reference ()
-  reference = struct ("start", @start, "visit", @visit, "finish", @finish);
+  reference = struct ("start", @start, "visit", @visit, "finish", @finish, ...
+                      "chooses_element", false, "edge_values", @edge_values);
+endfunction
+
+function v = edge_values (cls)
+  v = cast ([-Inf -realmax(cls)], cls);
 endfunction
 
 function s = start (cls)

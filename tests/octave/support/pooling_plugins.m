@@ -1,7 +1,12 @@
 ## plugins = pooling_plugins ()
 ## The plug-ins of the source tree's plugins.list, in its order: a struct
 ## array with each one's command, its kernel's folder, and the reference
-## of that kernel (<folder>_reference.m beside this file) for pool_oracle.
+## of that kernel (<folder>_reference.m beside this file) for pool_oracle,
+## with the facts the suite tests it by: chooses_element, whether its value
+## is the element of x its index names where it chose one (the index of a
+## window with no choice points before its image), and edge_values (cls),
+## the special values at its edge (for a kernel that chooses, those it
+## never chooses, so that a window of them alone chooses none).
 function plugins = pooling_plugins ()
   here = fileparts (mfilename ("fullpath"));
   text = fileread (fullfile (here, "..", "..", "..", "plugins.list"));
